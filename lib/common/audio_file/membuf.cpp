@@ -1,0 +1,45 @@
+#include "membuf.h"
+
+membuf::membuf(const void* data, uint32_t size)
+    // The get area needs non-const pointers; nothing here ever writes through them.
+    : pBegin(static_cast<char*>(const_cast<void*>(data))), pEnd(pBegin + size)
+{
+    setg(pBegin, pBegin, pEnd);
+}
+
+membuf::~membuf() = default;
+
+membuf::pos_type membuf::seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode)
+{
+    const off_type size = pEnd - pBegin;
+    off_type base = 0;
+    if (dir == std::ios_base::cur)
+        base = (gptr() - pBegin) + nBeyondEnd;
+    else if (dir == std::ios_base::end)
+        base = size;
+
+    off_type p = 0;
+    if (__builtin_add_overflow(base, off, &p) || p < 0)
+        return pos_type(off_type(-1));
+
+    if (p <= size) {
+        setg(pBegin, pBegin + p, pEnd);
+        nBeyondEnd = 0;
+    } else {
+        setg(pBegin, pEnd, pEnd);
+        nBeyondEnd = p - size;
+    }
+    return pos_type(p);
+}
+
+membuf::pos_type membuf::seekpos(pos_type pos, std::ios_base::openmode which)
+{
+    return seekoff(off_type(pos), std::ios_base::beg, which);
+}
+
+imemstream::imemstream(const void* data, uint32_t size)
+    : membuf(data, size), std::istream(static_cast<membuf*>(this))
+{
+}
+
+imemstream::~imemstream() = default;

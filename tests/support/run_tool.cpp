@@ -1,0 +1,78 @@
+#include "run_tool.h"
+
+#include "tool_paths.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+
+std::vector<std::string> split(const std::string& list)
+{
+    std::vector<std::string> parts;
+    std::stringstream in(list);
+    std::string item;
+    while (std::getline(in, item, '|'))
+        if (!item.empty())
+            parts.push_back(item);
+    return parts;
+}
+
+std::string slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+} // namespace
+
+tool_result run_veltrask(const std::vector<std::string>& args)
+{
+    std::vector<std::string> command = split(VELTRASK_EMULATOR);
+    command.push_back(VELTRASK_EXE);
+    command.insert(command.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& part : command)
+        argv.push_back(part.data());
+    argv.push_back(nullptr);
+
+    std::string dir = (std::filesystem::temp_directory_path() / "veltrask-run-XXXXXX").string();
+    if (!::mkdtemp(dir.data()))
+        throw std::runtime_error("cannot create a temporary directory");
+    const std::string out_path = dir + "/out";
+    const std::string err_path = dir + "/err";
+
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        const int in = ::open("/dev/null", O_RDONLY);
+        const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || out < 0 || err < 0)
+            ::_exit(127);
+        ::dup2(in, 0);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int wait_status = 0;
+    while (::waitpid(pid, &wait_status, 0) < 0) {
+    }
+    tool_result result;
+    result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+    result.out = slurp(out_path);
+    result.err = slurp(err_path);
+    std::filesystem::remove_all(dir);
+    return result;
+}

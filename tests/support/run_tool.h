@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// What one run of the built veltrask executable left behind.
+struct tool_result {
+    int status = -1; // exit status, or -1 when it did not exit normally
+    std::string out;
+    std::string err;
+};
+
+// Runs veltrask with these arguments (argv[1] on), standard input from
+// /dev/null and both output streams captured.
+tool_result run_veltrask(const std::vector<std::string>& args);

@@ -7,19 +7,6 @@
 #include <cstdint>
 #include <string>
 
-namespace {
-
-// Index of the window at position x: x rounded half up.
-uint64_t window_at(double x)
-{
-    return static_cast<uint64_t>(x + 0.5);
-}
-
-// Up to this many windows every float position below the last is exact.
-constexpr uint64_t float_walk_limit = uint64_t(1) << 24;
-
-} // namespace
-
 std::vector<std::optional<float>> chart_columns(const std::vector<int>& rms_levels, int width)
 {
     std::vector<std::optional<float>> bars;
@@ -38,25 +25,14 @@ std::vector<std::optional<float>> chart_columns(const std::vector<int>& rms_leve
     bars.reserve(static_cast<size_t>(width));
     for (int c = 0; c < width; ++c) {
         const float start = column_step * static_cast<float>(c);
-        const float limit = start + column_step;
         float sum = 0.0f;
-        uint32_t count = 0;
-        auto take = [&](double x) {
-            const uint64_t index = window_at(x);
+        uint64_t count = 0;
+        walk_column(start, column_step, [&](uint64_t index) {
             if (index < n) {
                 sum = sum + static_cast<float>(rms_levels[index]);
                 ++count;
             }
-        };
-        if (n <= float_walk_limit) {
-            for (float x = start; x < limit; x = x + 1.0f)
-                take(x);
-        } else {
-            // A float position stops advancing by 1.0 at 2^24: longer recordings
-            // walk in double positions between the same float bounds.
-            for (double x = start; x < limit; x += 1.0)
-                take(x);
-        }
+        });
 
         if (count == 0 || n == 0 || level_range == 0.0f)
             bars.emplace_back();

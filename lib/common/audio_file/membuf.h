@@ -12,9 +12,9 @@ public:
     ~membuf() override;
 
 protected:
-    pos_type seekoff(off_type off, std::ios_base::seekdir dir,
-                     std::ios_base::openmode which = std::ios_base::in) override;
-    pos_type seekpos(pos_type pos, std::ios_base::openmode which = std::ios_base::in) override;
+    // The open mode is ignored: there is only a read position.
+    pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode which) override;
+    pos_type seekpos(pos_type pos, std::ios_base::openmode which) override;
 
 private:
     char* pBegin;

@@ -1,0 +1,277 @@
+#include "audio_file.h"
+#include "audiofile_error.h"
+#include "membuf.h"
+#include "wav_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <ios>
+#include <istream>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace {
+
+std::vector<char> numbered_block(size_t size)
+{
+    std::vector<char> block(size);
+    for (size_t i = 0; i < size; ++i)
+        block[i] = static_cast<char>(i + 1);
+    return block;
+}
+
+class ImemstreamOf100Bytes : public ::testing::Test {
+protected:
+    std::vector<char> block = numbered_block(100);
+    imemstream in{block.data(), 100};
+};
+
+TEST_F(ImemstreamOf100Bytes, StartsGoodAtPositionZero)
+{
+    EXPECT_TRUE(in.good());
+    EXPECT_EQ(in.tellg(), std::streampos(0));
+    EXPECT_EQ(in.get(), 1);
+}
+
+TEST_F(ImemstreamOf100Bytes, SeekToZeroFromEndReportsTheSize)
+{
+    in.seekg(0, std::ios_base::end);
+    EXPECT_EQ(in.tellg(), std::streampos(100));
+    EXPECT_TRUE(in.good());
+    EXPECT_EQ(in.get(), std::char_traits<char>::eof());
+}
+
+TEST_F(ImemstreamOf100Bytes, SeekByZeroFromCurrentKeepsThePosition)
+{
+    in.seekg(17);
+    in.seekg(0, std::ios_base::cur);
+    EXPECT_EQ(in.tellg(), std::streampos(17));
+    EXPECT_EQ(in.get(), 18);
+    in.seekg(-10, std::ios_base::cur);
+    EXPECT_EQ(in.tellg(), std::streampos(8));
+}
+
+TEST_F(ImemstreamOf100Bytes, ReadPastTheEndDeliversTheRestAndFails)
+{
+    in.seekg(30);
+    std::vector<char> out(80, 0);
+    in.read(out.data(), 80);
+    EXPECT_EQ(in.gcount(), 70);
+    EXPECT_TRUE(in.eof());
+    EXPECT_TRUE(in.fail());
+    EXPECT_FALSE(in.bad());
+    EXPECT_EQ(std::vector<char>(out.begin(), out.begin() + 70), std::vector<char>(block.begin() + 30, block.end()));
+    EXPECT_EQ(out[70], 0);
+}
+
+TEST_F(ImemstreamOf100Bytes, PositionPastTheEndIsKeptAndReadsNothing)
+{
+    in.seekg(150);
+    EXPECT_TRUE(in.good());
+    EXPECT_EQ(in.tellg(), std::streampos(150));
+    // Relative seeks start from the position past the end, not from the end.
+    EXPECT_EQ(in.rdbuf()->pubseekoff(-60, std::ios_base::cur, std::ios_base::in), std::streampos(90));
+    in.seekg(150);
+
+    char c = 'x';
+    in.read(&c, 1);
+    EXPECT_EQ(in.gcount(), 0);
+    EXPECT_EQ(c, 'x');
+    EXPECT_TRUE(in.eof());
+    EXPECT_TRUE(in.fail());
+
+    // A seek back into the block reads again.
+    in.clear();
+    in.seekg(20);
+    EXPECT_EQ(in.get(), 21);
+}
+
+TEST_F(ImemstreamOf100Bytes, NegativePositionFailsAndKeepsThePosition)
+{
+    in.seekg(40);
+    in.seekg(-1);
+    EXPECT_TRUE(in.fail());
+    in.clear();
+    EXPECT_EQ(in.tellg(), std::streampos(40));
+
+    in.seekg(-101, std::ios_base::end);
+    EXPECT_TRUE(in.fail());
+    in.clear();
+    in.seekg(-41, std::ios_base::cur);
+    EXPECT_TRUE(in.fail());
+    in.clear();
+    EXPECT_EQ(in.get(), 41);
+}
+
+TEST_F(ImemstreamOf100Bytes, OffsetsBeyondSixtyFourBitsFail)
+{
+    std::streambuf& buf = *in.rdbuf();
+    const std::streamoff huge = std::numeric_limits<std::streamoff>::max();
+    ASSERT_EQ(buf.pubseekoff(huge, std::ios_base::beg, std::ios_base::in), std::streampos(huge));
+    EXPECT_EQ(buf.pubseekoff(1, std::ios_base::cur, std::ios_base::in), std::streampos(-1));
+    EXPECT_EQ(buf.pubseekoff(huge, std::ios_base::end, std::ios_base::in), std::streampos(-1));
+    EXPECT_EQ(buf.pubseekoff(0, std::ios_base::cur, std::ios_base::in), std::streampos(huge));
+}
+
+// Counts the calls of seekoff, so a seekpos that bypasses it shows.
+class counting_membuf : public membuf {
+public:
+    using membuf::membuf;
+    int seekoff_calls = 0;
+
+protected:
+    pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode which) override
+    {
+        ++seekoff_calls;
+        return membuf::seekoff(off, dir, which);
+    }
+};
+
+TEST(Membuf, SeekposIsSeekoffFromTheBeginningInEveryMode)
+{
+    const std::vector<char> block = numbered_block(100);
+    const std::ios_base::openmode modes[] = {std::ios_base::in, std::ios_base::out,
+                                             std::ios_base::in | std::ios_base::out};
+    const std::streamoff positions[] = {0, 42, 100, 150, -1};
+    for (std::ios_base::openmode mode : modes) {
+        for (std::streamoff p : positions) {
+            counting_membuf by_pos(block.data(), 100);
+            counting_membuf by_off(block.data(), 100);
+            by_pos.pubseekoff(7, std::ios_base::beg, mode);
+            by_off.pubseekoff(7, std::ios_base::beg, mode);
+
+            const std::streampos a = by_pos.pubseekpos(std::streampos(p), mode);
+            const std::streampos b = by_off.pubseekoff(p, std::ios_base::beg, mode);
+            EXPECT_EQ(a, b) << "position " << p << " mode " << mode;
+            EXPECT_EQ(by_pos.seekoff_calls, 2);
+            EXPECT_EQ(by_pos.pubseekoff(0, std::ios_base::cur, std::ios_base::in),
+                      by_off.pubseekoff(0, std::ios_base::cur, std::ios_base::in));
+            EXPECT_EQ(by_pos.sgetc(), by_off.sgetc());
+        }
+    }
+}
+
+TEST(Imemstream, DestroyedWholeThroughEitherBase)
+{
+    const std::vector<char> original = numbered_block(100);
+    std::vector<char> block = original;
+
+    std::istream* stream = new imemstream(block.data(), 100);
+    char head[10];
+    stream->read(head, 10);
+    EXPECT_EQ(stream->gcount(), 10);
+    delete stream;
+    EXPECT_EQ(block, original);
+
+    membuf* buffer = new imemstream(block.data(), 100);
+    EXPECT_EQ(buffer->sgetc(), 1);
+    delete buffer;
+    EXPECT_EQ(block, original);
+
+    std::unique_ptr<std::istream> owned = std::make_unique<imemstream>(block.data(), 100);
+    owned->seekg(0, std::ios_base::end);
+    owned.reset();
+    EXPECT_EQ(block, original);
+}
+
+TEST(Imemstream, EmptyBlockWithNullPointer)
+{
+    imemstream in(nullptr, 0);
+    EXPECT_TRUE(in.good());
+    EXPECT_EQ(in.tellg(), std::streampos(0));
+    in.seekg(0, std::ios_base::end);
+    EXPECT_EQ(in.tellg(), std::streampos(0));
+    char c = 'x';
+    in.read(&c, 1);
+    EXPECT_EQ(in.gcount(), 0);
+    EXPECT_EQ(c, 'x');
+    EXPECT_TRUE(in.eof());
+    EXPECT_TRUE(in.fail());
+}
+
+TEST(Imemstream, ReadsNothingOutsideTheBlock)
+{
+    // The block is carved from the middle of a larger buffer; the bytes around it
+    // must never arrive, whatever the reads and seeks.
+    std::vector<char> buffer(140, '#');
+    const std::vector<char> block = numbered_block(100);
+    std::copy(block.begin(), block.end(), buffer.begin() + 20);
+    imemstream in(buffer.data() + 20, 100);
+
+    std::vector<char> all(140, 0);
+    in.read(all.data(), 140);
+    ASSERT_EQ(in.gcount(), 100);
+    EXPECT_EQ(std::vector<char>(all.begin(), all.begin() + 100), block);
+
+    in.clear();
+    in.seekg(-1);
+    EXPECT_TRUE(in.fail());
+    in.clear();
+    EXPECT_EQ(in.tellg(), std::streampos(100));
+    EXPECT_EQ(in.get(), std::char_traits<char>::eof());
+
+    in.clear();
+    in.seekg(99);
+    EXPECT_EQ(in.get(), 100);
+    EXPECT_EQ(in.get(), std::char_traits<char>::eof());
+    EXPECT_EQ(buffer[19], '#');
+    EXPECT_EQ(buffer[120], '#');
+}
+
+// RIFF header, fmt chunk and a "junk" chunk header that claims `size` bytes,
+// followed by a complete data chunk.
+std::vector<uint8_t> wav_with_big_chunk(uint32_t size)
+{
+    byte_writer w;
+    w.text("RIFF").u32(0).text("WAVE");
+    w.text("fmt ").u32(16).u16(1).u16(1).u32(8000).u32(16000).u16(2).u16(16);
+    w.text("junk").u32(size);
+    // Where a wrapped 32-bit skip would land: a valid data chunk.
+    w.text("data").u32(4).i16(1000).i16(-1000);
+    return w.data();
+}
+
+class MemoryBlockHugeChunk : public ::testing::TestWithParam<uint32_t> {};
+
+TEST_P(MemoryBlockHugeChunk, FailsWithReadError)
+{
+    // The block fills its vector exactly, so a sanitizer build sees any read
+    // beyond it.
+    const std::vector<uint8_t> block = wav_with_big_chunk(GetParam());
+    try {
+        audio_file file(block.data(), static_cast<uint32_t>(block.size()));
+        FAIL() << "opened with a chunk of " << GetParam() << " bytes";
+    } catch (const audiofile_error& error) {
+        EXPECT_EQ(error.code(), 2u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, MemoryBlockHugeChunk,
+                         ::testing::Values(200u, 0x7FFFFFFFu, 0x80000000u, 0x80000001u, 0xFFFFFFFFu));
+
+TEST(MemoryBlock, DataToTheEndStopsAtTheBlock)
+{
+    // A data size of 0 means the rest of the input: the rest of the block,
+    // not of the buffer it was carved from.
+    wav_layout layout;
+    layout.data = pcm16_bytes({100, -200, 300});
+    layout.data_size_zero = true;
+    const std::vector<uint8_t> wav = build_wav(layout);
+    std::vector<uint8_t> buffer(8 + wav.size() + 16, 0x55);
+    std::copy(wav.begin(), wav.end(), buffer.begin() + 8);
+
+    audio_file file(buffer.data() + 8, static_cast<uint32_t>(wav.size()));
+    EXPECT_EQ(file.get_frames(), 3u);
+    short samples[5] = {0, 0, 0, 0, 0};
+    EXPECT_EQ(file.read_int16(samples, 5), 6);
+    EXPECT_EQ(samples[0], 100);
+    EXPECT_EQ(samples[1], -200);
+    EXPECT_EQ(samples[2], 300);
+    EXPECT_EQ(samples[3], 0);
+    EXPECT_EQ(samples[4], 0);
+}
+
+} // namespace

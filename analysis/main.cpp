@@ -9,13 +9,12 @@
 #include <iostream>
 #include <memory>
 #include <new>
-#include <string>
 
 namespace {
 
 // The one way a run ends when its input cannot be opened, parsed or loaded:
 // the error's message and the read-error object on one line, the code as status.
-int read_failure(uint32_t code, const std::string& message)
+int read_failure(uint32_t code, const char* message)
 {
     std::cout << message << "{ \"error\": \"Failed to read input file.\"}" << std::endl;
     return static_cast<int>(code);
@@ -23,7 +22,7 @@ int read_failure(uint32_t code, const std::string& message)
 
 int read_failure(const audiofile_error& error)
 {
-    return read_failure(error.code(), error.message());
+    return read_failure(error.code(), error.what());
 }
 
 } // namespace
@@ -38,6 +37,9 @@ int main(int argc, char* argv[])
     if (input_file.empty())
         return 0;
 
+    // Made up front: when memory runs out there may be none left to build it.
+    const audiofile_error out_of_memory(2);
+
     audio_data store;
     std::unique_ptr<audio_file> file;
     try {
@@ -45,7 +47,7 @@ int main(int argc, char* argv[])
 
         const int loaded = store.load(*file, 0);
         if (loaded != 0)
-            return read_failure(static_cast<uint32_t>(loaded), std::string()); // load printed the message
+            return read_failure(static_cast<uint32_t>(loaded), ""); // load printed the message
 
         // Below 10 Hz a window holds no sample and the level loop could not advance.
         if (store.get_sample_count() > 0 && window_size_for(store.get_sample_rate()) == 0)
@@ -65,6 +67,6 @@ int main(int argc, char* argv[])
         return read_failure(error);
     } catch (const std::bad_alloc&) {
         std::cerr << argv[0] << ": the recording does not fit in memory" << std::endl;
-        return read_failure(audiofile_error(2));
+        return read_failure(out_of_memory);
     }
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <memory>
 #include <new>
 
 namespace {
@@ -96,15 +97,17 @@ int audio_data::load(audio_file& file, int skip_ms)
         if (frames > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()))
             throw std::bad_array_new_length();
 
+        // Filled aside and installed only once complete: an allocation failure
+        // in here leaves the store as it was, never a count without its array.
+        std::unique_ptr<float[]> samples(new float[frames]);
+        advise_huge_pages(samples.get(), size_t(frames) * sizeof(float));
+        std::fill(samples.get(), samples.get() + frames, 0.0f);
+        file.read_float(samples.get(), frames);
+
         // The old samples and every view made from them no longer match.
         free_views();
         delete[] pSamplesFloat;
-        pSamplesFloat = nullptr;
-
-        pSamplesFloat = new float[frames];
-        advise_huge_pages(pSamplesFloat, size_t(frames) * sizeof(float));
-        std::fill(pSamplesFloat, pSamplesFloat + frames, 0.0f);
-        file.read_float(pSamplesFloat, frames);
+        pSamplesFloat = samples.release();
 
         nSampleRate = file.get_sample_rate();
         nChannels = 1;

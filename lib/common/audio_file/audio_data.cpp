@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cstdio>
 #include <limits>
 #include <memory>
@@ -133,6 +134,19 @@ float audio_data::mean_square(uint32_t from, uint32_t to) const
         acc = acc + x * (inv * x);
     }
     return static_cast<float>(acc);
+}
+
+// Read-only access never builds anything: the caller must have made the array.
+const short* audio_data::get_int16() const
+{
+    assert(pSamplesShort != nullptr);
+    return pSamplesShort;
+}
+
+const float* audio_data::get_float() const
+{
+    assert(pSamplesFloat != nullptr);
+    return pSamplesFloat;
 }
 
 float audio_data::get_duration() const

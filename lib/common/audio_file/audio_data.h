@@ -1,8 +1,8 @@
 #pragma once
 
-#include <cstdint>
+#include "audio_file.h"
 
-class audio_file;
+#include <cstdint>
 
 // Block sizes derived from a sample rate: size = 2^order, half and twice of it.
 struct frame_params {

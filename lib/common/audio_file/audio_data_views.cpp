@@ -5,7 +5,6 @@
 #include "sample_format.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -120,18 +119,6 @@ int32_t* audio_data::get_int32()
     if (pSamplesInt == nullptr)
         pSamplesInt = static_cast<int32_t*>(convert_to(sf_int32));
     return pSamplesInt;
-}
-
-const short* audio_data::get_int16() const
-{
-    assert(pSamplesShort != nullptr);
-    return pSamplesShort;
-}
-
-const float* audio_data::get_float() const
-{
-    assert(pSamplesFloat != nullptr);
-    return pSamplesFloat;
 }
 
 void audio_data::free_views()

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "audiofile_error.h"
+#include "membuf.h"
+
 #include <cstdint>
 #include <istream>
 #include <memory>
@@ -73,3 +76,4 @@ uint32_t stream_size(std::istream& in);
 uint32_t read_bytes(std::istream& in, char* dst, uint32_t n);
 // Fills the mixing weights of a channel selection, for up to 128 channels.
 void channel_weights(const audio_file_impl& record, int channel, float* weights);
+void channel_weights(const audio_file_impl* record, int channel, float* weights);

@@ -131,3 +131,8 @@ void channel_weights(const audio_file_impl& record, int channel, float* weights)
     if (channel >= 0 && channel < max_weights)
         weights[channel] = 1.0f;
 }
+
+void channel_weights(const audio_file_impl* record, int channel, float* weights)
+{
+    channel_weights(*record, channel, weights);
+}

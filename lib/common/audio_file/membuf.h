@@ -11,10 +11,10 @@ public:
     membuf(const void* data, uint32_t size);
     ~membuf() override;
 
-protected:
     // The open mode is ignored: there is only a read position.
-    pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode which) override;
-    pos_type seekpos(pos_type pos, std::ios_base::openmode which) override;
+    pos_type seekoff(off_type off, std::ios_base::seekdir dir,
+                     std::ios_base::openmode which = std::ios_base::in | std::ios_base::out) override;
+    pos_type seekpos(pos_type pos, std::ios_base::openmode which = std::ios_base::in | std::ios_base::out) override;
 
 private:
     char* pBegin;

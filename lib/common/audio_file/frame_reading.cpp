@@ -44,10 +44,11 @@ int skip_frames(audio_file_impl& r, uint32_t frames)
 }
 
 // The converting path shared by both reads: reads the requested bytes block by
-// block, converts each block and hands the first `frames` samples to deliver
-// (samples, count, index of the first). Returns the bytes read.
-template <typename Deliver>
-int read_converted(audio_file_impl& r, uint32_t frames, Deliver deliver)
+// block and hands each block to convert(block, first, room), which stores at
+// most room samples from index first on and returns how many it stored; only
+// the first `frames` samples are delivered. Returns the bytes read.
+template <typename Convert>
+int read_converted(audio_file_impl& r, uint32_t frames, Convert convert)
 {
     const uint32_t requested = requested_bytes(r, frames);
     const uint32_t conv_frame = sample_size(r.format) * static_cast<uint32_t>(r.channels);
@@ -62,13 +63,10 @@ int read_converted(audio_file_impl& r, uint32_t frames, Deliver deliver)
         const uint32_t want = std::min(step, requested - got);
         const uint32_t n = read_bytes(*r.stream, block.data(), want);
         got += n;
-        if (conv_frame != 0 && delivered < frames) {
-            const std::vector<float> samples = convert_to_float(
-                {reinterpret_cast<const uint8_t*>(block.data()), n, r.channels, r.sample_rate, r.format, r.channel});
-            const uint32_t k = std::min(static_cast<uint32_t>(samples.size()), frames - delivered);
-            deliver(samples.data(), k, delivered);
-            delivered += k;
-        }
+        if (conv_frame != 0 && delivered < frames)
+            delivered += convert(raw_block{reinterpret_cast<const uint8_t*>(block.data()), n, r.channels,
+                                           r.sample_rate, r.format, r.channel},
+                                 delivered, frames - delivered);
         if (n < want)
             break;
     }
@@ -85,8 +83,8 @@ int audio_file_impl::read_float(float* buf, uint32_t frames)
         return skip_frames(*this, frames);
     if (channels == 1 && format == sf_float32) // the file's floats are the samples
         return static_cast<int>(read_bytes(*stream, reinterpret_cast<char*>(buf), requested_bytes(*this, frames)));
-    return read_converted(*this, frames, [buf](const float* samples, uint32_t count, uint32_t first) {
-        std::copy(samples, samples + count, buf + first);
+    return read_converted(*this, frames, [buf](const raw_block& block, uint32_t first, uint32_t room) {
+        return convert_into(block, buf + first, room); // straight into the caller's array
     });
 }
 
@@ -98,13 +96,16 @@ int audio_file_impl::read_int16(short* buf, uint32_t frames)
         return skip_frames(*this, frames);
     if (channels == 1 && bits == 16) // the file's words are the samples
         return static_cast<int>(read_bytes(*stream, reinterpret_cast<char*>(buf), requested_bytes(*this, frames)));
-    return read_converted(*this, frames, [buf](const float* samples, uint32_t count, uint32_t first) {
+    return read_converted(*this, frames, [buf](const raw_block& block, uint32_t first, uint32_t room) {
+        const std::vector<float> samples = convert_to_float(block);
+        const uint32_t count = std::min(static_cast<uint32_t>(samples.size()), room);
         for (uint32_t i = 0; i < count; ++i) {
             // Scaled by 32767 and cut to the low 16 bits; far out-of-range
             // floats saturate first instead of being undefined.
             const int32_t value = saturating_cast<int32_t>(static_cast<double>(samples[i]) * 32767.0);
             buf[first + i] = static_cast<short>(static_cast<uint16_t>(static_cast<uint32_t>(value)));
         }
+        return count;
     });
 }
 

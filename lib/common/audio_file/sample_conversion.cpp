@@ -2,6 +2,7 @@
 
 #include "sample_format.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -38,18 +39,18 @@ float value_int24(const uint8_t* s)
     return (static_cast<float>(hi) + static_cast<float>(lo) / 256.0f) / 32768.0f;
 }
 
-// Fills out[] from whole frames; the value function is a template argument so
-// that the per-sample work inlines.
+// Fills out[0..frames) from whole frames; the value function is a template
+// argument so that the per-sample work inlines.
 template <float (*Value)(const uint8_t*), uint32_t Size, bool Scaled, bool MonoFormula>
-void convert_frames(const uint8_t* p, uint32_t channels, const std::vector<float>& weights, std::vector<float>& out)
+void convert_frames(const uint8_t* p, uint32_t channels, const std::vector<float>& weights, float* out,
+                    uint32_t frames)
 {
-    const size_t frames = out.size();
     if (channels == 1 && MonoFormula) {
-        for (size_t i = 0; i < frames; ++i, p += Size)
+        for (uint32_t i = 0; i < frames; ++i, p += Size)
             out[i] = Scaled ? Value(p) / 32768.0f : Value(p);
         return;
     }
-    for (size_t i = 0; i < frames; ++i) {
+    for (uint32_t i = 0; i < frames; ++i) {
         float sum = 0.0f;
         for (uint32_t c = 0; c < channels; ++c, p += Size)
             sum = sum + Value(p) * weights[c];
@@ -73,12 +74,13 @@ uint32_t sample_size(int32_t format)
     }
 }
 
-std::vector<float> convert_to_float(raw_block block)
+uint32_t convert_into(const raw_block& block, float* out, uint32_t room)
 {
     // A block that breaks the converter's preconditions yields nothing rather
     // than reading outside its weights or dividing by zero.
-    if (block.channels < 1 || block.channel < -1 || block.channel >= block.channels)
-        return {};
+    const uint32_t size = sample_size(block.format);
+    if (block.channels < 1 || block.channel < -1 || block.channel >= block.channels || size == 0)
+        return 0;
 
     const uint32_t channels = static_cast<uint32_t>(block.channels);
     std::vector<float> weights(channels, 0.0f);
@@ -90,28 +92,33 @@ std::vector<float> convert_to_float(raw_block block)
         weights[static_cast<uint32_t>(block.channel)] = 1.0f;
     }
 
-    const uint32_t size = sample_size(block.format);
-    if (size == 0)
-        return {};
-
     // Two successive divisions, so no product can overflow.
-    std::vector<float> out((block.bytes / channels) / size);
+    const uint32_t frames = std::min((block.bytes / channels) / size, room);
+    if (frames == 0)
+        return 0;
     const uint8_t* p = block.data;
     switch (block.format) {
-    case sf_int16: convert_frames<value_int16, 2, true, true>(p, channels, weights, out); break;
-    case sf_uint8: convert_frames<value_uint8, 1, true, true>(p, channels, weights, out); break;
-    case sf_alaw: convert_frames<value_alaw, 1, true, true>(p, channels, weights, out); break;
-    case sf_mulaw: convert_frames<value_mulaw, 1, true, true>(p, channels, weights, out); break;
-    case sf_int32: convert_frames<value_int32, 4, false, true>(p, channels, weights, out); break;
-    case sf_int24: convert_frames<value_int24, 3, false, false>(p, channels, weights, out); break;
+    case sf_int16: convert_frames<value_int16, 2, true, true>(p, channels, weights, out, frames); break;
+    case sf_uint8: convert_frames<value_uint8, 1, true, true>(p, channels, weights, out, frames); break;
+    case sf_alaw: convert_frames<value_alaw, 1, true, true>(p, channels, weights, out, frames); break;
+    case sf_mulaw: convert_frames<value_mulaw, 1, true, true>(p, channels, weights, out, frames); break;
+    case sf_int32: convert_frames<value_int32, 4, false, true>(p, channels, weights, out, frames); break;
+    case sf_int24: convert_frames<value_int24, 3, false, false>(p, channels, weights, out, frames); break;
     case sf_float32:
-        if (channels == 1) { // the file's floats, bit for bit
-            if (!out.empty())
-                std::memcpy(out.data(), p, out.size() * sizeof(float));
-        } else {
-            convert_frames<le_float, 4, false, true>(p, channels, weights, out);
-        }
+        if (channels == 1) // the file's floats, bit for bit
+            std::memcpy(out, p, size_t(frames) * sizeof(float));
+        else
+            convert_frames<le_float, 4, false, true>(p, channels, weights, out, frames);
         break;
     }
+    return frames;
+}
+
+std::vector<float> convert_to_float(raw_block block)
+{
+    const uint32_t channels = block.channels < 1 ? 1 : static_cast<uint32_t>(block.channels);
+    const uint32_t size = sample_size(block.format);
+    std::vector<float> out(size == 0 ? 0 : (block.bytes / channels) / size);
+    out.resize(convert_into(block, out.data(), static_cast<uint32_t>(out.size())));
     return out;
 }

@@ -16,6 +16,10 @@ struct raw_block {
 // One mono float per whole frame of the block; empty for an unknown format.
 std::vector<float> convert_to_float(raw_block block);
 
+// The same conversion written straight into out, at most room frames of it
+// (the first ones); returns the number written.
+uint32_t convert_into(const raw_block& block, float* out, uint32_t room);
+
 // Bytes of one sample of a format code, 0 for codes the converter cannot decode.
 uint32_t sample_size(int32_t format);
 

@@ -25,9 +25,10 @@ int read_failure(const audiofile_error& error)
     return read_failure(error.code(), error.what());
 }
 
-} // namespace
+// Exit status when the output itself could not be written (sysexits' EX_IOERR).
+constexpr int output_error_status = 74;
 
-int main(int argc, char* argv[])
+int run(int argc, char* argv[])
 {
     const int status = parse_options(argc, argv);
     if (status != 0)
@@ -65,8 +66,25 @@ int main(int argc, char* argv[])
         return 0;
     } catch (const audiofile_error& error) {
         return read_failure(error);
+    } catch (const std::bad_array_new_length&) {
+        // The sample count is a signed 32-bit number.
+        std::cerr << argv[0] << ": the recording has more than 2147483647 samples" << std::endl;
+        return read_failure(out_of_memory);
     } catch (const std::bad_alloc&) {
         std::cerr << argv[0] << ": the recording does not fit in memory" << std::endl;
         return read_failure(out_of_memory);
     }
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    const int status = run(argc, argv);
+    // A result line that never reached its reader must not pass for success.
+    if (!std::cout.flush()) {
+        std::cerr << argv[0] << ": cannot write to standard output" << std::endl;
+        return status == 0 ? output_error_status : status;
+    }
+    return status;
 }

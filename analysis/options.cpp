@@ -46,6 +46,9 @@ bool convert_seconds(const std::string& text, float& value)
 
 int parse_options(int argc, char* argv[])
 {
+    // The command line alone configures the tool: POSIXLY_CORRECT would make
+    // getopt_long stop at the first argument that is not an option.
+    ::unsetenv("POSIXLY_CORRECT");
     optind = 0; // a full restart of getopt, so the parser can run more than once
     int index = 0;
     for (;;) {

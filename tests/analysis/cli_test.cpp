@@ -151,6 +151,18 @@ TEST(Cli, HelpComesBeforeAReadFailure)
     EXPECT_EQ(r.out, usage + read_failure(2));
 }
 
+// A result that cannot be written is a failure, not a success with no output.
+TEST(Cli, UnwritableOutputFailsTheRun)
+{
+    const temp_file wav(short_recording());
+    const tool_result ok = run_veltrask({"--input", wav.path()}, "/dev/full");
+    EXPECT_EQ(ok.status, 74);
+    EXPECT_NE(ok.err, "");
+    // A read failure keeps its own status.
+    const tool_result failed = run_veltrask({"--input", "/nonexistent/a.wav"}, "/dev/full");
+    EXPECT_EQ(failed.status, 2);
+}
+
 TEST(Cli, TheLastInputIsAnalysed)
 {
     const temp_file wav(short_recording());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -127,6 +128,17 @@ TEST_F(ParseOptions, ParsesAgainFromTheStart)
     EXPECT_EQ(input_file, "b.wav");
     EXPECT_TRUE(show_help);
     EXPECT_FALSE(verbose_output);
+}
+
+TEST_F(ParseOptions, EnvironmentDoesNotChangeTheCommandLine)
+{
+    // With POSIXLY_CORRECT getopt_long would stop at the first non-option.
+    ::setenv("POSIXLY_CORRECT", "1", 1);
+    const int status = parse({"stray", "--input", "a.wav", "-v"});
+    ::unsetenv("POSIXLY_CORRECT");
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(input_file, "a.wav");
+    EXPECT_TRUE(verbose_output);
 }
 
 // A --silence-prefix that cannot become a float refuses the whole command line.

@@ -37,6 +37,11 @@ std::string slurp(const std::string& path)
 
 tool_result run_veltrask(const std::vector<std::string>& args)
 {
+    return run_veltrask(args, std::string());
+}
+
+tool_result run_veltrask(const std::vector<std::string>& args, const std::string& stdout_path)
+{
     std::vector<std::string> command = split(VELTRASK_EMULATOR);
     command.push_back(VELTRASK_EXE);
     command.insert(command.end(), args.begin(), args.end());
@@ -48,7 +53,7 @@ tool_result run_veltrask(const std::vector<std::string>& args)
     std::string dir = (std::filesystem::temp_directory_path() / "veltrask-run-XXXXXX").string();
     if (!::mkdtemp(dir.data()))
         throw std::runtime_error("cannot create a temporary directory");
-    const std::string out_path = dir + "/out";
+    const std::string out_path = stdout_path.empty() ? dir + "/out" : stdout_path;
     const std::string err_path = dir + "/err";
 
     const pid_t pid = ::fork();
@@ -56,7 +61,7 @@ tool_result run_veltrask(const std::vector<std::string>& args)
         throw std::runtime_error("fork failed");
     if (pid == 0) {
         const int in = ::open("/dev/null", O_RDONLY);
-        const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | (stdout_path.empty() ? O_TRUNC : 0), 0600);
         const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (in < 0 || out < 0 || err < 0)
             ::_exit(127);
@@ -71,7 +76,8 @@ tool_result run_veltrask(const std::vector<std::string>& args)
     }
     tool_result result;
     result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-    result.out = slurp(out_path);
+    if (stdout_path.empty())
+        result.out = slurp(out_path);
     result.err = slurp(err_path);
     std::filesystem::remove_all(dir);
     return result;

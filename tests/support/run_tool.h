@@ -13,3 +13,5 @@ struct tool_result {
 // Runs veltrask with these arguments (argv[1] on), standard input from
 // /dev/null and both output streams captured.
 tool_result run_veltrask(const std::vector<std::string>& args);
+// The same with standard output sent to stdout_path instead (out stays empty).
+tool_result run_veltrask(const std::vector<std::string>& args, const std::string& stdout_path);

@@ -435,7 +435,8 @@ public:
     const uint8_t* place(const bytes_t& bytes)
     {
         uint8_t* start = base + page - bytes.size();
-        std::memcpy(start, bytes.data(), bytes.size());
+        if (!bytes.empty()) // memcpy from an empty vector's null data() is undefined
+            std::memcpy(start, bytes.data(), bytes.size());
         return start;
     }
 

@@ -114,6 +114,17 @@ std::vector<uint8_t> float_bytes(const std::vector<float>& samples)
     return w.data();
 }
 
+std::vector<uint8_t> noise_bytes(size_t n, uint32_t seed)
+{
+    std::vector<uint8_t> out(n);
+    uint32_t x = seed;
+    for (auto& b : out) {
+        x = x * 1664525u + 1013904223u;
+        b = static_cast<uint8_t>(x >> 24);
+    }
+    return out;
+}
+
 std::vector<uint8_t> wav_pcm16(const std::vector<int16_t>& samples, uint32_t rate, uint16_t channels)
 {
     wav_layout layout;

@@ -53,6 +53,9 @@ std::vector<uint8_t> pcm16_bytes(const std::vector<int16_t>& samples);
 std::vector<uint8_t> pcm32_bytes(const std::vector<int32_t>& samples);
 std::vector<uint8_t> float_bytes(const std::vector<float>& samples);
 
+// Deterministic pseudo-random bytes, the same for the same seed.
+std::vector<uint8_t> noise_bytes(size_t n, uint32_t seed);
+
 // Mono 16-bit PCM file of the given samples.
 std::vector<uint8_t> wav_pcm16(const std::vector<int16_t>& samples, uint32_t rate = 16000, uint16_t channels = 1);
 // Mono 32-bit float file of the given samples.

@@ -28,18 +28,6 @@ bytes_t wav_of(uint16_t tag, uint16_t channels, uint16_t bits, bytes_t data, uin
     return build_wav(layout);
 }
 
-// Deterministic pseudo-random bytes.
-bytes_t noise(size_t n, uint32_t seed)
-{
-    bytes_t out(n);
-    uint32_t x = seed;
-    for (auto& b : out) {
-        x = x * 1664525u + 1013904223u;
-        b = static_cast<uint8_t>(x >> 24);
-    }
-    return out;
-}
-
 bytes_t cat_bytes(bytes_t a, const bytes_t& b)
 {
     a.insert(a.end(), b.begin(), b.end());
@@ -265,7 +253,7 @@ TEST_P(FrameRead, Int16OfFloatsSaturatesThenKeepsTheLow16Bits)
 
 TEST_P(FrameRead, UndecodableFormatReadsButDeliversNothing)
 {
-    opened_wav reader(GetParam(), wav_of(1, 2, 24, noise(60, 3)));
+    opened_wav reader(GetParam(), wav_of(1, 2, 24, noise_bytes(60, 3)));
     ASSERT_EQ(reader->get_frames(), 10u);
     std::vector<float> samples(10, untouched);
     EXPECT_EQ(reader->read_float(samples.data(), 4), 24);
@@ -398,7 +386,7 @@ protected:
     bytes_t data() const
     {
         const bulk_case& c = std::get<0>(GetParam());
-        bytes_t d = noise(c.data_bytes, c.data_bytes ^ c.tag);
+        bytes_t d = noise_bytes(c.data_bytes, c.data_bytes ^ c.tag);
         if (c.tag == 3) {
             // Finite floats of ordinary size, so that mixes stay numbers.
             for (size_t i = 0; i + 4 <= d.size(); i += 4) {

@@ -1,4 +1,5 @@
 #include "sample_conversion.h"
+#include "wav_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -48,17 +49,6 @@ bytes_t floats(std::initializer_list<float> values)
         std::memcpy(&bits, &v, sizeof bits);
         for (int k = 0; k < 4; ++k)
             out.push_back(static_cast<uint8_t>(bits >> (8 * k)));
-    }
-    return out;
-}
-
-bytes_t noise(size_t n, uint32_t seed)
-{
-    bytes_t out(n);
-    uint32_t x = seed;
-    for (auto& b : out) {
-        x = x * 1664525u + 1013904223u;
-        b = static_cast<uint8_t>(x >> 24);
     }
     return out;
 }
@@ -261,7 +251,7 @@ TEST(ConvertToFloat, BrokenPreconditionsGiveNothing)
 
 TEST(ConvertToFloat, SampleRateIsNotUsed)
 {
-    const bytes_t raw = noise(96, 5);
+    const bytes_t raw = noise_bytes(96, 5);
     const auto a = convert_to_float({raw.data(), 96, 3, 8000, 0, -1});
     const auto b = convert_to_float({raw.data(), 96, 3, -1, 0, -1});
     EXPECT_EQ(a, b);
@@ -301,7 +291,7 @@ TEST(ConvertToFloat, ByteCodesEveryValue)
 
 TEST(ConvertToFloat, Int24And32ClosedForms)
 {
-    const bytes_t raw = noise(3 * 4 * 5000, 11);
+    const bytes_t raw = noise_bytes(3 * 4 * 5000, 11);
     const std::vector<float> i24 = convert(raw, 1, 5);
     const std::vector<float> i32 = convert(raw, 1, 4);
     ASSERT_EQ(i24.size(), 4u * 5000);
@@ -325,7 +315,7 @@ TEST(ConvertToFloat, MonoFormulaEqualsTheWeightedSum)
 {
     // A selected channel is a weighted sum with the weight 1; for one channel
     // the mono formulas must give exactly the same values.
-    const bytes_t raw = noise(4 * 3000, 23);
+    const bytes_t raw = noise_bytes(4 * 3000, 23);
     for (int32_t format : {0, 1, 2, 3, 4, 5}) {
         const uint32_t size = sample_size(format);
         const std::vector<float> mono = convert(raw, 1, format);
@@ -392,7 +382,7 @@ TEST(ConvertToFloat, MultiChannelSumsFollowTheChannelOrder)
 {
     for (int32_t format = 0; format <= 6; ++format) {
         for (int32_t channels = 2; channels <= 7; ++channels) {
-            bytes_t raw = noise(sample_size(format) * channels * 50 + 3, format * 100 + channels);
+            bytes_t raw = noise_bytes(sample_size(format) * channels * 50 + 3, format * 100 + channels);
             if (format == 6) {
                 // Keep the floats finite and of a size at which rounding shows.
                 for (size_t k = 3; k < raw.size(); k += 4)
@@ -452,7 +442,7 @@ TEST(ConvertToFloat, NeverReadsPastTheBlock)
         for (int32_t channels = 1; channels <= 3; ++channels) {
             const uint32_t frame = sample_size(format) * static_cast<uint32_t>(channels);
             for (uint32_t bytes = 0; bytes <= 3 * frame + 1; ++bytes) {
-                const uint8_t* data = guard.place(noise(bytes, bytes));
+                const uint8_t* data = guard.place(noise_bytes(bytes, bytes));
                 const std::vector<float> out = convert_to_float({data, bytes, channels, 8000, format, -1});
                 ASSERT_EQ(out.size(), bytes / frame) << format << " " << channels << " " << bytes;
             }

@@ -50,6 +50,17 @@ void convert_frames(const uint8_t* p, uint32_t channels, const std::vector<float
             out[i] = Scaled ? Value(p) / 32768.0f : Value(p);
         return;
     }
+    if (channels == 2) { // the common stereo case, unrolled; same operations in the same order
+        const float w0 = weights[0];
+        const float w1 = weights[1];
+        for (uint32_t i = 0; i < frames; ++i, p += 2 * Size) {
+            float sum = 0.0f;
+            sum = sum + Value(p) * w0;
+            sum = sum + Value(p + Size) * w1;
+            out[i] = Scaled ? sum / 32768.0f : sum;
+        }
+        return;
+    }
     for (uint32_t i = 0; i < frames; ++i) {
         float sum = 0.0f;
         for (uint32_t c = 0; c < channels; ++c, p += Size)

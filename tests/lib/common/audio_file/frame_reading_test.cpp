@@ -416,15 +416,23 @@ protected:
         const bulk_case& c = std::get<0>(GetParam());
         return c.channels * (c.bits / 8u);
     }
+
+    // The case's recording of raw, opened from source, its channel selected.
+    opened_wav open(wav_source source, const bytes_t& raw) const
+    {
+        const bulk_case& c = std::get<0>(GetParam());
+        opened_wav reader(source, wav_of(c.tag, c.channels, c.bits, raw, c.claim_extra));
+        if (c.channel != -1)
+            reader->select_channel(c.channel);
+        return reader;
+    }
 };
 
 TEST_P(BulkRead, FloatsInOneCallMatchTheWholeConversion)
 {
     const auto& [c, source] = GetParam();
     const bytes_t raw = data();
-    opened_wav reader(source, wav_of(c.tag, c.channels, c.bits, raw, c.claim_extra));
-    if (c.channel != -1)
-        reader->select_channel(c.channel);
+    opened_wav reader = open(source, raw);
     const uint32_t frames = reader->get_frames() + c.extra_frames;
     ASSERT_EQ(reader->get_frames(), c.data_bytes / frame_bytes());
 
@@ -445,9 +453,7 @@ TEST_P(BulkRead, FloatsInPiecesMatchTheConversionOfEachPiece)
 {
     const auto& [c, source] = GetParam();
     const bytes_t raw = data();
-    opened_wav reader(source, wav_of(c.tag, c.channels, c.bits, raw, c.claim_extra));
-    if (c.channel != -1)
-        reader->select_channel(c.channel);
+    opened_wav reader = open(source, raw);
     const uint32_t frames = reader->get_frames() + c.extra_frames;
 
     // Pieces of uneven sizes, so that reads start at every kind of offset.
@@ -475,9 +481,7 @@ TEST_P(BulkRead, Int16InOneCallMatchesTheWholeConversion)
 {
     const auto& [c, source] = GetParam();
     const bytes_t raw = data();
-    opened_wav reader(source, wav_of(c.tag, c.channels, c.bits, raw, c.claim_extra));
-    if (c.channel != -1)
-        reader->select_channel(c.channel);
+    opened_wav reader = open(source, raw);
     const uint32_t frames = reader->get_frames() + c.extra_frames;
     const uint32_t requested = frames * frame_bytes();
     const uint32_t got = std::min<uint32_t>(requested, static_cast<uint32_t>(raw.size()));

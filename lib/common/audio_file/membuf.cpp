@@ -40,7 +40,9 @@ membuf::pos_type membuf::seekoff(off_type off, std::ios_base::seekdir dir, std::
         setg(pBegin, pBegin + p, pEnd);
         nBeyondEnd = 0;
     } else {
-        setg(pBegin, pEnd, pEnd);
+        // An empty get area at the end: nothing to read, and no byte before
+        // it to put back, as on a file stream positioned past its end.
+        setg(pEnd, pEnd, pEnd);
         nBeyondEnd = p - size;
     }
     return pos_type(p);

@@ -7,10 +7,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
 #include <ios>
 #include <istream>
 #include <limits>
 #include <memory>
+#include <ostream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -21,6 +24,18 @@ std::vector<char> numbered_block(size_t size)
     for (size_t i = 0; i < size; ++i)
         block[i] = static_cast<char>(i + 1);
     return block;
+}
+
+// A one-byte read that must deliver nothing: the target stays untouched and
+// the stream ends at its end, failed.
+void expect_nothing_read(std::istream& in)
+{
+    char c = 'x';
+    in.read(&c, 1);
+    EXPECT_EQ(in.gcount(), 0);
+    EXPECT_EQ(c, 'x');
+    EXPECT_TRUE(in.eof());
+    EXPECT_TRUE(in.fail());
 }
 
 class ImemstreamOf100Bytes : public ::testing::Test {
@@ -75,13 +90,7 @@ TEST_F(ImemstreamOf100Bytes, PositionPastTheEndIsKeptAndReadsNothing)
     // Relative seeks start from the position past the end, not from the end.
     EXPECT_EQ(in.rdbuf()->pubseekoff(-60, std::ios_base::cur, std::ios_base::in), std::streampos(90));
     in.seekg(150);
-
-    char c = 'x';
-    in.read(&c, 1);
-    EXPECT_EQ(in.gcount(), 0);
-    EXPECT_EQ(c, 'x');
-    EXPECT_TRUE(in.eof());
-    EXPECT_TRUE(in.fail());
+    expect_nothing_read(in);
 
     // A seek back into the block reads again.
     in.clear();
@@ -115,6 +124,145 @@ TEST_F(ImemstreamOf100Bytes, OffsetsBeyondSixtyFourBitsFail)
     EXPECT_EQ(buf.pubseekoff(huge, std::ios_base::end, std::ios_base::in), std::streampos(-1));
     EXPECT_EQ(buf.pubseekoff(0, std::ios_base::cur, std::ios_base::in), std::streampos(huge));
 }
+
+// One operation of a stream or of its buffer, as a test sequence names it.
+enum class op {
+    seek_beg, seek_cur, seek_end, // seekg(arg, direction)
+    tell,                         // tellg()
+    get, peek, unget, putback,    // putback(arg)
+    read, ignore,                 // read(arg bytes), ignore(arg)
+    clear,
+    sgetc, sbumpc, sungetc, sputbackc // on rdbuf(); sputbackc(arg)
+};
+
+struct step {
+    op what;
+    std::streamoff arg = 0;
+};
+
+// What one step left behind: the value it returned, the bytes it delivered,
+// gcount and the state bits.
+struct outcome {
+    long long value = 0;
+    std::string bytes;
+    std::streamsize count = 0;
+    std::ios_base::iostate state = std::ios_base::goodbit;
+
+    bool operator==(const outcome& o) const
+    {
+        return value == o.value && bytes == o.bytes && count == o.count && state == o.state;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const outcome& o)
+{
+    return out << "value " << o.value << ", " << o.bytes.size() << " bytes, gcount " << o.count << ", state "
+               << o.state;
+}
+
+outcome perform(std::istream& in, const step& s)
+{
+    outcome o;
+    std::streambuf& buf = *in.rdbuf();
+    const char byte = static_cast<char>(s.arg);
+    switch (s.what) {
+    case op::seek_beg: in.seekg(s.arg, std::ios_base::beg); break;
+    case op::seek_cur: in.seekg(s.arg, std::ios_base::cur); break;
+    case op::seek_end: in.seekg(s.arg, std::ios_base::end); break;
+    case op::tell: o.value = in.tellg(); break;
+    case op::get: o.value = in.get(); break;
+    case op::peek: o.value = in.peek(); break;
+    case op::unget: in.unget(); break;
+    case op::putback: in.putback(byte); break;
+    case op::read: {
+        std::string target(static_cast<size_t>(s.arg), '\0');
+        in.read(target.data(), s.arg);
+        o.bytes = target.substr(0, static_cast<size_t>(in.gcount()));
+        break;
+    }
+    case op::ignore: in.ignore(s.arg); break;
+    case op::clear: in.clear(); break;
+    case op::sgetc: o.value = buf.sgetc(); break;
+    case op::sbumpc: o.value = buf.sbumpc(); break;
+    // On success a buffer may return any value but EOF here, so only that
+    // distinction is compared; the byte it made current shows in the next step.
+    case op::sungetc: o.value = buf.sungetc() == std::char_traits<char>::eof() ? -1 : 0; break;
+    case op::sputbackc: o.value = buf.sputbackc(byte); break;
+    }
+    o.count = in.gcount();
+    o.state = in.rdstate();
+    return o;
+}
+
+struct sequence {
+    const char* name;
+    std::vector<step> steps;
+};
+
+void PrintTo(const sequence& s, std::ostream* out)
+{
+    *out << s.name;
+}
+
+class LikeAFileStream : public ::testing::TestWithParam<sequence> {};
+
+// The same bytes behind a file stream and a memory stream: every step of a
+// sequence must leave both alike.
+TEST_P(LikeAFileStream, StepByStep)
+{
+    std::vector<uint8_t> bytes(100);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<uint8_t>(i);
+    const temp_file file(bytes, "bytes.bin");
+    std::ifstream on_disk(file.path(), std::ios_base::binary);
+    ASSERT_TRUE(on_disk.is_open());
+    imemstream in_memory(bytes.data(), static_cast<uint32_t>(bytes.size()));
+
+    const std::vector<step>& steps = GetParam().steps;
+    for (size_t k = 0; k < steps.size(); ++k) {
+        const outcome expected = perform(on_disk, steps[k]);
+        EXPECT_EQ(perform(in_memory, steps[k]), expected) << "step " << k;
+    }
+}
+
+// Byte i of the 100-byte input is i. Positions past the end follow the
+// file stream; inside the input (its end included) putting back the byte
+// before keeps working. A failed putback past the end is followed by a seek
+// to a fixed position or by reads only: the file stream moves its position
+// back by one there, while the memory stream keeps the position it was given.
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, LikeAFileStream,
+    ::testing::Values(
+        sequence{"UngetPastTheEnd", {{op::seek_beg, 150}, {op::unget}, {op::get}}},
+        sequence{"PutbackPastTheEnd", {{op::seek_beg, 150}, {op::putback, 99}, {op::read, 4}}},
+        sequence{"SungetcPastTheEnd", {{op::seek_beg, 150}, {op::sungetc}, {op::sgetc}, {op::sbumpc}}},
+        sequence{"SputbackcPastTheEnd", {{op::seek_beg, 101}, {op::sputbackc, 100}, {op::sgetc}, {op::sbumpc}}},
+        sequence{"UngetAfterASeekFromTheEnd", {{op::seek_end, 7}, {op::unget}, {op::read, 3}}},
+        sequence{"UngetAfterAPositionQuery", {{op::seek_beg, 150}, {op::tell}, {op::unget}, {op::get}}},
+        sequence{"ReadsPastTheEndDeliverNothing",
+                 {{op::seek_beg, 150}, {op::peek}, {op::clear}, {op::ignore, 5}, {op::clear}, {op::read, 10},
+                  {op::clear}, {op::get}, {op::clear}, {op::sgetc}, {op::sbumpc}}},
+        sequence{"PositionQueriesPastTheEnd",
+                 {{op::seek_beg, 150}, {op::tell}, {op::seek_cur, 0}, {op::tell}, {op::get}, {op::tell},
+                  {op::clear}, {op::tell}}},
+        sequence{"BackIntoTheBlockByTheCurrentPosition",
+                 {{op::seek_beg, 150}, {op::seek_cur, -60}, {op::tell}, {op::get}, {op::unget}, {op::get},
+                  {op::seek_cur, 70}, {op::seek_cur, -50}, {op::tell}, {op::unget}, {op::get}}},
+        sequence{"BackIntoTheBlockFromTheEnd",
+                 {{op::seek_end, 20}, {op::seek_end, -1}, {op::get}, {op::unget}, {op::get}, {op::get}}},
+        sequence{"BackIntoTheBlockAfterAFailedUnget",
+                 {{op::seek_beg, 150}, {op::unget}, {op::clear}, {op::seek_beg, 10}, {op::tell}, {op::get}}},
+        sequence{"UngetAndPutbackAtTheEnd",
+                 {{op::seek_beg, 100}, {op::unget}, {op::tell}, {op::get}, {op::putback, 99}, {op::get}, {op::get},
+                  {op::clear}, {op::sungetc}, {op::sbumpc}, {op::sputbackc, 99}, {op::sbumpc}}},
+        sequence{"UngetAfterReadingBeyondTheEnd",
+                 {{op::read, 120}, {op::unget}, {op::clear}, {op::unget}, {op::get}, {op::ignore, 200},
+                  {op::clear}, {op::putback, 99}, {op::tell}, {op::get}}},
+        sequence{"UngetAtTheStart", {{op::unget}, {op::clear}, {op::sungetc}, {op::get}, {op::unget}, {op::get}}},
+        sequence{"InsideTheBlock",
+                 {{op::seek_beg, 30}, {op::get}, {op::get}, {op::unget}, {op::unget}, {op::peek}, {op::putback, 29},
+                  {op::tell}, {op::sbumpc}, {op::sputbackc, 29}, {op::read, 5}, {op::ignore, 3}, {op::tell}}}),
+    [](const ::testing::TestParamInfo<sequence>& info) { return std::string(info.param.name); });
 
 // Counts the calls of seekoff, so a seekpos that bypasses it shows.
 class counting_membuf : public membuf {
@@ -184,12 +332,7 @@ TEST(Imemstream, EmptyBlockWithNullPointer)
     EXPECT_EQ(in.tellg(), std::streampos(0));
     in.seekg(0, std::ios_base::end);
     EXPECT_EQ(in.tellg(), std::streampos(0));
-    char c = 'x';
-    in.read(&c, 1);
-    EXPECT_EQ(in.gcount(), 0);
-    EXPECT_EQ(c, 'x');
-    EXPECT_TRUE(in.eof());
-    EXPECT_TRUE(in.fail());
+    expect_nothing_read(in);
 }
 
 TEST(Imemstream, ReadsNothingOutsideTheBlock)

@@ -55,6 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
         peak_case{"TwoPeaks", {0.0f, 0.75f, 0.0f, 0.75f, 0.0f}, 1.25f, true},
         // 0.2 is a local peak below the mean magnitude 0.48.
         peak_case{"PeakBelowMean", {0.1f, 0.9f, 0.1f, 0.2f, 0.1f}, 1.9f, false},
+        // Mean magnitude (1 + 0.25) / 5 = 0.25 exactly: a peak must rise above it.
+        peak_case{"PeakEqualToMean", {0.0f, 0.25f, 0.0f, 0.0f, 0.0f}, 1.0f, true},
         peak_case{"NegativePeaks", {0.0f, -0.75f, 0.0f, -0.75f, 0.0f}, 1.0f, true},
         peak_case{"FlatTop", {0.0f, 0.75f, 0.75f, 0.0f}, 1.0f, true},
         peak_case{"EndsAreNoPeaks", {0.9f, 0.0f, 0.9f}, 1.0f, true},

@@ -66,8 +66,8 @@ int run(int argc, char* argv[])
         return 0;
     } catch (const audiofile_error& error) {
         return read_failure(error);
-    } catch (const std::bad_array_new_length&) {
-        // The sample count is a signed 32-bit number.
+    } catch (const sample_count_error&) {
+        // Caught before the allocation failure, of which it is a kind.
         std::cerr << argv[0] << ": the recording has more than 2147483647 samples" << std::endl;
         return read_failure(out_of_memory);
     } catch (const std::bad_alloc&) {

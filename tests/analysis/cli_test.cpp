@@ -308,6 +308,57 @@ TEST(Cli, LowRateWithoutSamplesFindsNoSpeech)
     EXPECT_EQ(r.out, "Found speech intervals:\n" + not_found);
 }
 
+struct oversized_case {
+    const char* name;
+    uint16_t bits;
+    uint32_t data_bytes; // announced by the header, held as a hole
+    const char* reason;
+    bool allocates; // the count fits, so the store tries to allocate it
+};
+
+class OversizedRecording : public ::testing::TestWithParam<oversized_case> {};
+
+TEST_P(OversizedRecording, NamesTheReason)
+{
+    const oversized_case& c = GetParam();
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer ends the process on a failed allocation instead of
+    // raising it, and cannot start in a limited address space.
+    const bool sanitized = true;
+#else
+    const bool sanitized = false;
+#endif
+    if (sanitized && c.allocates)
+        GTEST_SKIP() << "no allocation failure to raise under AddressSanitizer";
+    wav_layout layout;
+    layout.format.bits = c.bits;
+    layout.data_size_extra = c.data_bytes;
+    const std::vector<uint8_t> header = build_wav(layout);
+    const temp_file wav(header);
+    wav.extend_to(header.size() + uint64_t(c.data_bytes));
+
+    // A 32-bit process cannot allocate an array of 2 GiB (some 537 million floats)
+    // or more at all; a 64-bit one is held to 1 GiB, so no allocation here
+    // can succeed.
+    const uint64_t limit = sizeof(void*) < 8 || sanitized ? 0 : uint64_t(1) << 30;
+    const tool_result r = run_veltrask_limited({"--input", wav.path()}, limit);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, read_failure(2));
+    const std::string line = std::string(": ") + c.reason + "\n";
+    EXPECT_TRUE(r.err.size() >= line.size() && r.err.compare(r.err.size() - line.size(), line.size(), line) == 0 &&
+                std::count(r.err.begin(), r.err.end(), '\n') == 1)
+        << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, OversizedRecording,
+    ::testing::Values(
+        oversized_case{"SixHundredMillion16BitSamples", 16, 1200000000u, "the recording does not fit in memory",
+                       true},
+        oversized_case{"LargestCountOf16BitSamples", 16, 0xFFFFFFFEu, "the recording does not fit in memory", true},
+        oversized_case{"OneSampleTooMany", 8, 0x80000000u, "the recording has more than 2147483647 samples", false}),
+    [](const ::testing::TestParamInfo<oversized_case>& info) { return std::string(info.param.name); });
+
 struct whole_case {
     const char* what;
     uint32_t rate;

@@ -3,6 +3,7 @@
 #include "tool_paths.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,14 +34,8 @@ std::string slurp(const std::string& path)
     return text.str();
 }
 
-} // namespace
-
-tool_result run_veltrask(const std::vector<std::string>& args)
-{
-    return run_veltrask(args, std::string());
-}
-
-tool_result run_veltrask(const std::vector<std::string>& args, const std::string& stdout_path)
+// address_space 0: no limit.
+tool_result run(const std::vector<std::string>& args, const std::string& stdout_path, uint64_t address_space)
 {
     std::vector<std::string> command = split(VELTRASK_EMULATOR);
     command.push_back(VELTRASK_EXE);
@@ -65,6 +60,11 @@ tool_result run_veltrask(const std::vector<std::string>& args, const std::string
         const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (in < 0 || out < 0 || err < 0)
             ::_exit(127);
+        if (address_space > 0) {
+            const rlimit limit{static_cast<rlim_t>(address_space), static_cast<rlim_t>(address_space)};
+            if (::setrlimit(RLIMIT_AS, &limit) != 0)
+                ::_exit(127);
+        }
         ::dup2(in, 0);
         ::dup2(out, 1);
         ::dup2(err, 2);
@@ -81,4 +81,21 @@ tool_result run_veltrask(const std::vector<std::string>& args, const std::string
     result.err = slurp(err_path);
     std::filesystem::remove_all(dir);
     return result;
+}
+
+} // namespace
+
+tool_result run_veltrask(const std::vector<std::string>& args)
+{
+    return run(args, std::string(), 0);
+}
+
+tool_result run_veltrask(const std::vector<std::string>& args, const std::string& stdout_path)
+{
+    return run(args, stdout_path, 0);
+}
+
+tool_result run_veltrask_limited(const std::vector<std::string>& args, uint64_t bytes)
+{
+    return run(args, std::string(), bytes);
 }

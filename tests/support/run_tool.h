@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,3 +16,6 @@ struct tool_result {
 tool_result run_veltrask(const std::vector<std::string>& args);
 // The same with standard output sent to stdout_path instead (out stays empty).
 tool_result run_veltrask(const std::vector<std::string>& args, const std::string& stdout_path);
+// The same with the run's address space limited to `bytes` (0: no limit), so
+// that a large allocation fails without using the memory.
+tool_result run_veltrask_limited(const std::vector<std::string>& args, uint64_t bytes);

@@ -158,6 +158,11 @@ temp_file::temp_file(const std::vector<uint8_t>& contents, const std::string& na
         throw std::runtime_error("cannot write " + file_path);
 }
 
+void temp_file::extend_to(uint64_t size) const
+{
+    std::filesystem::resize_file(file_path, size);
+}
+
 temp_file::~temp_file()
 {
     std::error_code ignored;

@@ -70,6 +70,9 @@ public:
     temp_file& operator=(const temp_file&) = delete;
     const std::string& path() const { return file_path; }
     const std::string& dir() const { return dir_path; }
+    // Makes the file `size` bytes long. The bytes added are a hole: they read
+    // as zeros and take no disk, so a header can announce gigabytes of data.
+    void extend_to(uint64_t size) const;
 
 private:
     std::string dir_path;

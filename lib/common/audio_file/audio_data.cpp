@@ -64,6 +64,11 @@ frame_params frame_params_from_rate(int rate)
     return params;
 }
 
+const char* sample_count_error::what() const noexcept
+{
+    return "sample count above 2147483647";
+}
+
 audio_data::audio_data() = default;
 
 audio_data::~audio_data()
@@ -96,7 +101,7 @@ int audio_data::load(audio_file& file, int skip_ms)
         }
         // The count lives in a signed 32-bit field.
         if (frames > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()))
-            throw std::bad_array_new_length();
+            throw sample_count_error();
 
         // Filled aside and installed only once complete: an allocation failure
         // in here leaves the store as it was, never a count without its array.

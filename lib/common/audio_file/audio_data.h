@@ -3,6 +3,17 @@
 #include "audio_file.h"
 
 #include <cstdint>
+#include <new>
+
+// Raised when a sample count does not fit the store's signed 32-bit count. It
+// is the standard bad-array-length exception to callers that catch that or the
+// allocation failure; caught as itself it tells a recording too long to count
+// from an array too large to allocate, which a 32-bit target's array
+// allocation also reports as a bad array length.
+class sample_count_error : public std::bad_array_new_length {
+public:
+    const char* what() const noexcept override;
+};
 
 // Block sizes derived from a sample rate: size = 2^order, half and twice of it.
 struct frame_params {

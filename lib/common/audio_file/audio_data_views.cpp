@@ -9,7 +9,6 @@
 #include <limits>
 #include <memory>
 #include <new>
-#include <vector>
 
 namespace {
 
@@ -172,7 +171,7 @@ void audio_data::set_samples_int16(const short* samples, uint32_t count)
         return;
     // The count must fit the signed sample count.
     if (count > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()))
-        throw std::bad_array_new_length();
+        throw sample_count_error();
 
     pSamplesFloat = new float[count];
     for (uint32_t i = 0; i < count; ++i)
@@ -192,7 +191,7 @@ int audio_data::set_samples_raw(const void* data, uint32_t count)
         return -3;
     // 2 x count bytes must fit the block, and the samples the sample count.
     if (count > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()))
-        throw std::bad_array_new_length();
+        throw sample_count_error();
 
     raw_block block;
     block.data = static_cast<const uint8_t*>(data);
@@ -201,21 +200,22 @@ int audio_data::set_samples_raw(const void* data, uint32_t count)
     block.sample_rate = nSampleRate;
     block.format = sf_int16;
     block.channel = -1;
-    const std::vector<float> converted = convert_to_float(block);
-
-    float* samples = new float[converted.size()];
-    std::copy(converted.begin(), converted.end(), samples);
+    // Converted straight into the store's new array: one allocation, and a
+    // count too large for it is reported as an array allocation failure.
+    const uint32_t frames = (block.bytes / static_cast<uint32_t>(nChannels)) / 2u;
+    std::unique_ptr<float[]> samples(new float[frames]);
+    const uint32_t converted = convert_into(block, samples.get(), frames);
 
     // The views stay as snapshots of the earlier samples, but only while they
     // are long enough: a view is at least as long as the count it was built
     // with, and the old count is all that is known of that.
-    if (converted.size() > element_count(nSamples))
+    if (converted > element_count(nSamples))
         free_views();
     frameParams = frame_params_from_rate(nSampleRate);
     nReserved1 = 0;
     delete[] pSamplesFloat;
-    pSamplesFloat = samples;
-    nSamples = static_cast<int32_t>(converted.size());
+    pSamplesFloat = samples.release();
+    nSamples = static_cast<int32_t>(converted);
     return 0;
 }
 

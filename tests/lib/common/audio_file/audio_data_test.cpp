@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <limits>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -502,5 +503,26 @@ TEST_P(Load, MeanSquareOfLoadedWindows)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, Load, both_sources, source_param_name);
+
+TEST(LoadFromFile, CountBeyondTheSignedRangeRaisesItsOwnError)
+{
+    // 2^31 one-byte samples, announced by the header and held as a hole.
+    wav_layout layout;
+    layout.format.bits = 8;
+    layout.data_size_extra = 0x80000000u;
+    const bytes_t header = build_wav(layout);
+    const temp_file wav(header);
+    wav.extend_to(header.size() + 0x80000000ull);
+    audio_file reader(wav.path());
+    ASSERT_EQ(reader.get_frames(), 0x80000000u);
+
+    audio_data store;
+    fill(store, {0.5f, 0.25f});
+    // Told apart from an allocation failure, yet still the standard bad array length.
+    EXPECT_THROW(store.load(reader, 0), sample_count_error);
+    EXPECT_THROW(store.load(reader, 0), std::bad_array_new_length);
+    EXPECT_EQ(store.get_sample_count(), 2u) << "the store keeps its samples";
+    EXPECT_EQ(store.pSamplesFloat[1], 0.25f);
+}
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <vector>
 
 namespace {
@@ -398,6 +399,42 @@ TEST(SetSamplesInt16, NothingToImportLeavesTheStoreEmpty)
         EXPECT_EQ(store.pSamplesFloat, nullptr);
         EXPECT_EQ(store.pSamplesShort, nullptr);
     }
+}
+
+// The sample count is signed 32-bit. Both imports refuse a larger count with an
+// error of its own before they read a value.
+TEST(Imports, CountsBeyondTheSignedRangeRaiseSampleCountError)
+{
+    const short value = 1;
+    audio_data store;
+    put_floats(store, {0.5f});
+    store.nChannels = 1;
+    EXPECT_THROW(store.set_samples_raw(&value, 0x80000000u), sample_count_error);
+    EXPECT_EQ(store.nSamples, 1) << "a refused raw import changes nothing";
+    EXPECT_EQ(store.pSamplesFloat[0], 0.5f);
+    EXPECT_THROW(store.set_samples_int16(&value, 0x80000000u), sample_count_error);
+    EXPECT_THROW(store.set_samples_int16(&value, 0xFFFFFFFFu), sample_count_error);
+}
+
+TEST(Imports, RawImportTooLargeToAllocateIsAnAllocationFailure)
+{
+    // 600 million floats are 2.4 GB: no 32-bit process can allocate them, so
+    // the import fails before it reads a value. A 64-bit one might succeed.
+    if (sizeof(void*) >= 8)
+        GTEST_SKIP() << "only a 32-bit process fails this allocation without using the memory";
+    const short value = 1;
+    audio_data store;
+    put_floats(store, {0.5f});
+    store.nChannels = 1;
+    try {
+        store.set_samples_raw(&value, 600000000u);
+        ADD_FAILURE() << "imported 600 million samples";
+    } catch (const sample_count_error&) {
+        ADD_FAILURE() << "the count fits; the allocation is what fails";
+    } catch (const std::bad_alloc&) {
+    }
+    EXPECT_EQ(store.nSamples, 1);
+    EXPECT_EQ(store.pSamplesFloat[0], 0.5f);
 }
 
 TEST(SetSamplesRaw, MixesStereoFrames)

@@ -64,6 +64,12 @@ frame_params frame_params_from_rate(int rate)
     return params;
 }
 
+void sample_count_error::check(uint32_t count)
+{
+    if (count > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()))
+        throw sample_count_error();
+}
+
 const char* sample_count_error::what() const noexcept
 {
     return "sample count above 2147483647";
@@ -99,9 +105,7 @@ int audio_data::load(audio_file& file, int skip_ms)
             frames -= skipped;
             file.read_float(nullptr, skipped);
         }
-        // The count lives in a signed 32-bit field.
-        if (frames > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()))
-            throw sample_count_error();
+        sample_count_error::check(frames);
 
         // Filled aside and installed only once complete: an allocation failure
         // in here leaves the store as it was, never a count without its array.

@@ -12,6 +12,8 @@
 // allocation also reports as a bad array length.
 class sample_count_error : public std::bad_array_new_length {
 public:
+    // Throws when count does not fit the signed 32-bit sample count.
+    static void check(uint32_t count);
     const char* what() const noexcept override;
 };
 

@@ -42,6 +42,15 @@ void keep_range(T* samples, int32_t from, int32_t to, int32_t count)
     std::fill(samples + (to - from), samples + count, T(0));
 }
 
+// Keeps the samples from `from` up to but excluding `to` in the 16-bit view
+// and in the float samples alike, and makes them the store's samples.
+void keep_samples(audio_data& store, int32_t from, int32_t to)
+{
+    keep_range(store.pSamplesShort, from, to, store.nSamples);
+    keep_range(store.pSamplesFloat, from, to, store.nSamples);
+    store.nSamples = to - from;
+}
+
 } // namespace
 
 void audio_data::trim_silence(double threshold_db)
@@ -61,9 +70,7 @@ void audio_data::trim_silence(double threshold_db)
     if (i == 0 || j <= i)
         return;
 
-    keep_range(pSamplesShort, i, j + 1, n);
-    keep_range(pSamplesFloat, i, j + 1, n);
-    nSamples = j - i + 1;
+    keep_samples(*this, i, j + 1);
 }
 
 void audio_data::trim_silence(double* start_ms, double* end_ms, double threshold_db)
@@ -117,15 +124,11 @@ void audio_data::trim_silence(double* start_ms, double* end_ms, double threshold
             *start_ms = to_ms(i);
         if (tail > half + 1 && end_ms != nullptr)
             *end_ms = to_ms(tail - half);
-        keep_range(pSamplesShort, i, j + 1, n);
-        keep_range(pSamplesFloat, i, j + 1, n);
-        nSamples = j - i + 1;
+        keep_samples(*this, i, j + 1);
     } else if (i == 0 && tail > half + 1) {
         if (end_ms != nullptr)
             *end_ms = to_ms(tail - half);
-        keep_range(pSamplesShort, 0, j + 1, n);
-        keep_range(pSamplesFloat, 0, j + 1, n);
-        nSamples = j + 1;
+        keep_samples(*this, 0, j + 1);
     }
 }
 
@@ -153,11 +156,7 @@ int audio_data::crop_ms(int start_ms, int end_ms)
         return 0;
 
     // Here 0 <= s <= e <= n, so every position fits 32 bits.
-    const int32_t from = static_cast<int32_t>(s);
-    const int32_t to = static_cast<int32_t>(e);
-    keep_range(pSamplesShort, from, to, nSamples);
-    keep_range(pSamplesFloat, from, to, nSamples);
-    nSamples = to - from;
+    keep_samples(*this, static_cast<int32_t>(s), static_cast<int32_t>(e));
     return 0;
 }
 

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <memory>
 #include <new>
 
@@ -59,6 +58,16 @@ T* build_view(const float* samples, size_t n)
     return view;
 }
 
+// Replaces a view with a new one built from the samples. The old array goes
+// first, so a failed allocation leaves the view absent.
+template <typename T, T (*Convert)(float)>
+void rebuild_view(T*& view, const float* samples, size_t n)
+{
+    delete[] view;
+    view = nullptr;
+    view = build_view<T, Convert>(samples, n);
+}
+
 } // namespace
 
 void* audio_data::convert_to(int format)
@@ -66,27 +75,21 @@ void* audio_data::convert_to(int format)
     const size_t n = element_count(nSamples);
     switch (format) {
     case sf_int32:
-        delete[] pSamplesInt;
-        pSamplesInt = nullptr;
-        pSamplesInt = build_view<int32_t, to_int32_element>(pSamplesFloat, n);
+        rebuild_view<int32_t, to_int32_element>(pSamplesInt, pSamplesFloat, n);
         nFormat = sf_int32;
         return pSamplesInt;
     case sf_float32:
         nFormat = sf_float32;
         return pSamplesFloat;
     case sf_uint8:
-        delete[] pSamplesByte;
-        pSamplesByte = nullptr;
-        pSamplesByte = build_view<uint8_t, to_uint8_element>(pSamplesFloat, n);
+        rebuild_view<uint8_t, to_uint8_element>(pSamplesByte, pSamplesFloat, n);
         nFormat = sf_uint8;
         return pSamplesByte;
     default:
         // The 16-bit view is reused only while it is the current one.
         if (pSamplesShort != nullptr && nFormat == sf_int16)
             return pSamplesShort;
-        delete[] pSamplesShort;
-        pSamplesShort = nullptr;
-        pSamplesShort = build_view<short, to_int16_element>(pSamplesFloat, n);
+        rebuild_view<short, to_int16_element>(pSamplesShort, pSamplesFloat, n);
         nFormat = sf_int16;
         return pSamplesShort;
     }
@@ -169,9 +172,7 @@ void audio_data::set_samples_int16(const short* samples, uint32_t count)
     clear();
     if (samples == nullptr || count == 0)
         return;
-    // The count must fit the signed sample count.
-    if (count > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()))
-        throw sample_count_error();
+    sample_count_error::check(count);
 
     pSamplesFloat = new float[count];
     for (uint32_t i = 0; i < count; ++i)
@@ -189,9 +190,8 @@ int audio_data::set_samples_raw(const void* data, uint32_t count)
     // left intact rather than emptied by a conversion that yields nothing.
     if (data == nullptr || count == 0 || nChannels < 1)
         return -3;
-    // 2 x count bytes must fit the block, and the samples the sample count.
-    if (count > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()))
-        throw sample_count_error();
+    // Below 2^31, 2 x count bytes fit the block too.
+    sample_count_error::check(count);
 
     raw_block block;
     block.data = static_cast<const uint8_t*>(data);
@@ -202,7 +202,7 @@ int audio_data::set_samples_raw(const void* data, uint32_t count)
     block.channel = -1;
     // Converted straight into the store's new array: one allocation, and a
     // count too large for it is reported as an array allocation failure.
-    const uint32_t frames = (block.bytes / static_cast<uint32_t>(nChannels)) / 2u;
+    const uint32_t frames = frame_count(block);
     std::unique_ptr<float[]> samples(new float[frames]);
     const uint32_t converted = convert_into(block, samples.get(), frames);
 

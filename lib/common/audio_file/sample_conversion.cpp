@@ -85,12 +85,23 @@ uint32_t sample_size(int32_t format)
     }
 }
 
+uint32_t frame_count(const raw_block& block)
+{
+    const uint32_t size = sample_size(block.format);
+    if (block.channels < 1 || size == 0)
+        return 0;
+    // Two successive divisions, so no product can overflow.
+    return (block.bytes / static_cast<uint32_t>(block.channels)) / size;
+}
+
 uint32_t convert_into(const raw_block& block, float* out, uint32_t room)
 {
     // A block that breaks the converter's preconditions yields nothing rather
     // than reading outside its weights or dividing by zero.
-    const uint32_t size = sample_size(block.format);
-    if (block.channels < 1 || block.channel < -1 || block.channel >= block.channels || size == 0)
+    if (block.channels < 1 || block.channel < -1 || block.channel >= block.channels)
+        return 0;
+    const uint32_t frames = std::min(frame_count(block), room);
+    if (frames == 0)
         return 0;
 
     const uint32_t channels = static_cast<uint32_t>(block.channels);
@@ -103,10 +114,6 @@ uint32_t convert_into(const raw_block& block, float* out, uint32_t room)
         weights[static_cast<uint32_t>(block.channel)] = 1.0f;
     }
 
-    // Two successive divisions, so no product can overflow.
-    const uint32_t frames = std::min((block.bytes / channels) / size, room);
-    if (frames == 0)
-        return 0;
     const uint8_t* p = block.data;
     switch (block.format) {
     case sf_int16: convert_frames<value_int16, 2, true, true>(p, channels, weights, out, frames); break;
@@ -127,9 +134,7 @@ uint32_t convert_into(const raw_block& block, float* out, uint32_t room)
 
 std::vector<float> convert_to_float(raw_block block)
 {
-    const uint32_t channels = block.channels < 1 ? 1 : static_cast<uint32_t>(block.channels);
-    const uint32_t size = sample_size(block.format);
-    std::vector<float> out(size == 0 ? 0 : (block.bytes / channels) / size);
+    std::vector<float> out(frame_count(block));
     out.resize(convert_into(block, out.data(), static_cast<uint32_t>(out.size())));
     return out;
 }

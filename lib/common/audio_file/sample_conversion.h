@@ -16,6 +16,9 @@ struct raw_block {
 // One mono float per whole frame of the block; empty for an unknown format.
 std::vector<float> convert_to_float(raw_block block);
 
+// Whole frames in the block: 0 without a channel or for an unknown format.
+uint32_t frame_count(const raw_block& block);
+
 // The same conversion written straight into out, at most room frames of it
 // (the first ones); returns the number written.
 uint32_t convert_into(const raw_block& block, float* out, uint32_t room);

@@ -50,6 +50,14 @@ byte_writer& byte_writer::zeros(size_t n)
     return *this;
 }
 
+std::vector<uint8_t> concat(std::initializer_list<std::vector<uint8_t>> parts)
+{
+    std::vector<uint8_t> out;
+    for (const auto& part : parts)
+        out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
 std::vector<uint8_t> make_chunk(const std::string& id, const std::vector<uint8_t>& body)
 {
     byte_writer w;

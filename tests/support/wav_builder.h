@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,9 @@ struct wav_layout {
 };
 
 std::vector<uint8_t> build_wav(const wav_layout& layout);
+
+// The parts one after another.
+std::vector<uint8_t> concat(std::initializer_list<std::vector<uint8_t>> parts);
 
 // A complete chunk with its id, size and body, plus a pad byte for odd sizes.
 std::vector<uint8_t> make_chunk(const std::string& id, const std::vector<uint8_t>& body);

@@ -1,4 +1,5 @@
 #include "audio_data.h"
+#include "sample_helpers.h"
 
 #include <gtest/gtest.h>
 
@@ -7,13 +8,6 @@
 #include <vector>
 
 namespace {
-
-void put_floats(audio_data& store, const std::vector<float>& samples)
-{
-    store.pSamplesFloat = new float[samples.size()];
-    std::copy(samples.begin(), samples.end(), store.pSamplesFloat);
-    store.nSamples = static_cast<int32_t>(samples.size());
-}
 
 // n copies of each value, the signs alternating, the groups interleaved.
 std::vector<float> groups(const std::vector<float>& values, size_t n)

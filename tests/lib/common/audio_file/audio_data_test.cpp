@@ -1,15 +1,18 @@
 #include "audio_data.h"
 #include "audio_file.h"
 #include "sample_conversion.h"
+#include "sample_helpers.h"
 #include "wav_builder.h"
 #include "wav_source.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <new>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -40,15 +43,6 @@ bytes_t wav_of(uint16_t tag, uint16_t channels, uint16_t bits, uint32_t rate, by
     layout.format.rate = rate;
     layout.data = std::move(data);
     return build_wav(layout);
-}
-
-// Gives a store n samples of its own, as a load would.
-void fill(audio_data& store, const std::vector<float>& samples)
-{
-    delete[] store.pSamplesFloat;
-    store.pSamplesFloat = new float[samples.size()];
-    std::copy(samples.begin(), samples.end(), store.pSamplesFloat);
-    store.nSamples = static_cast<int32_t>(samples.size());
 }
 
 // ---------------------------------------------------------------------------
@@ -109,7 +103,7 @@ TEST(AudioData, Duration)
 TEST(AudioData, ClearKeepsReservedFieldsAndFrameParams)
 {
     audio_data store;
-    fill(store, {0.5f, 0.25f});
+    put_floats(store, {0.5f, 0.25f});
     store.pSamplesShort = new short[2]();
     store.pSamplesByte = new uint8_t[2]();
     store.pSamplesInt = new int32_t[2]();
@@ -208,7 +202,7 @@ TEST(MeanSquare, EmptyRanges)
 {
     audio_data store;
     EXPECT_EQ(store.mean_square(0, 10), 0.0f) << "no samples";
-    fill(store, std::vector<float>(10, 0.5f));
+    put_floats(store, std::vector<float>(10, 0.5f));
     EXPECT_EQ(store.mean_square(0, 0), 0.0f);
     EXPECT_EQ(store.mean_square(5, 3), 0.0f);
     EXPECT_EQ(store.mean_square(10, 20), 0.0f);
@@ -222,7 +216,7 @@ TEST(MeanSquare, RangePastTheEndIsAveragedOverTheSamplesThatExist)
     std::vector<float> samples(10, 0.0f);
     samples[8] = 0.5f;
     samples[9] = 0.25f;
-    fill(store, samples);
+    put_floats(store, samples);
     const float both = static_cast<float>(0.5 * (0.5 * 0.5) + 0.25 * (0.5 * 0.25));
     EXPECT_EQ(store.mean_square(8, 12), both);
     EXPECT_EQ(store.mean_square(8, 10), both);
@@ -233,12 +227,12 @@ TEST(MeanSquare, RangePastTheEndIsAveragedOverTheSamplesThatExist)
 TEST(MeanSquare, ConstantLevels)
 {
     audio_data store;
-    fill(store, std::vector<float>(1600, 0.5f));
+    put_floats(store, std::vector<float>(1600, 0.5f));
     EXPECT_EQ(store.mean_square(0, 1600), 0.25f);
     EXPECT_EQ(store.mean_square(100, 101), 0.25f);
-    fill(store, std::vector<float>(1600, 1.0f));
+    put_floats(store, std::vector<float>(1600, 1.0f));
     EXPECT_EQ(store.mean_square(0, 1600), 1.0f);
-    fill(store, std::vector<float>(1600, -1.0f));
+    put_floats(store, std::vector<float>(1600, -1.0f));
     EXPECT_EQ(store.mean_square(17, 1000), 1.0f);
 }
 
@@ -249,7 +243,7 @@ TEST(MeanSquare, OrderOfOperationsFixesTheLastBit)
     audio_data single;
     std::vector<float> samples25(25, 0.0f);
     samples25[0] = 0x1.908cp-1f;
-    fill(single, samples25);
+    put_floats(single, samples25);
     EXPECT_EQ(single.mean_square(0, 25), 0x1.911832p-6f);
     EXPECT_EQ(single.mean_square(0, 1000), 0x1.911832p-6f);
     EXPECT_NE(single.mean_square(0, 25), static_cast<float>(double(samples25[0]) * samples25[0] / 25.0));
@@ -262,7 +256,7 @@ TEST(MeanSquare, OrderOfOperationsFixesTheLastBit)
         s = static_cast<float>(static_cast<int32_t>(seed)) / 2147483648.0f;
     }
     audio_data store;
-    fill(store, samples);
+    put_floats(store, samples);
     for (uint32_t from : {0u, 1u, 1600u, 4000u}) {
         for (uint32_t to : {1u, 7u, 1601u, 3200u, 4801u, 9000u}) {
             if (from >= to)
@@ -367,9 +361,7 @@ INSTANTIATE_TEST_SUITE_P(
                                          skip_case{"ProductBeyond32Bits", 200000, 48000, 0},
                                          skip_case{"IntMax", std::numeric_limits<int>::max(), 48000, 0}),
                        both_sources),
-    [](const auto& info) {
-        return std::string(std::get<0>(info.param).name) + "_" + source_name(std::get<1>(info.param));
-    });
+    case_and_source_name<skip_case>);
 
 TEST_P(Load, SkipWhoseProductOverflows32BitsIsExact)
 {
@@ -470,7 +462,7 @@ TEST_P(Load, ClearAfterLoad)
 TEST_P(Load, LoadingAgainReplacesSamplesAndDropsViews)
 {
     audio_data store;
-    fill(store, std::vector<float>(5, 0.75f));
+    put_floats(store, std::vector<float>(5, 0.75f));
     store.pSamplesShort = new short[5]();
     store.pSamplesByte = new uint8_t[5]();
     store.pSamplesInt = new int32_t[5]();
@@ -517,7 +509,7 @@ TEST(LoadFromFile, CountBeyondTheSignedRangeRaisesItsOwnError)
     ASSERT_EQ(reader.get_frames(), 0x80000000u);
 
     audio_data store;
-    fill(store, {0.5f, 0.25f});
+    put_floats(store, {0.5f, 0.25f});
     // Told apart from an allocation failure, yet still the standard bad array length.
     EXPECT_THROW(store.load(reader, 0), sample_count_error);
     EXPECT_THROW(store.load(reader, 0), std::bad_array_new_length);

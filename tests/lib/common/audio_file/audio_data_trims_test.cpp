@@ -1,4 +1,5 @@
 #include "audio_data.h"
+#include "sample_helpers.h"
 
 #include <gtest/gtest.h>
 
@@ -16,13 +17,6 @@ void put_int16(audio_data& store, const std::vector<short>& values, int rate = 8
     store.set_samples_int16(values.data(), static_cast<uint32_t>(values.size()));
     store.get_int16();
     store.nSampleRate = rate;
-}
-
-void put_floats(audio_data& store, const std::vector<float>& samples)
-{
-    store.pSamplesFloat = new float[samples.size()];
-    std::copy(samples.begin(), samples.end(), store.pSamplesFloat);
-    store.nSamples = static_cast<int32_t>(samples.size());
 }
 
 // The whole arrays, past nSamples, as allocated with `length` elements.

@@ -1,27 +1,18 @@
 #include "audio_data.h"
 #include "audio_file.h"
 #include "sample_conversion.h"
+#include "sample_helpers.h"
 #include "wav_builder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <new>
 #include <vector>
 
 namespace {
-
-// Gives the store its own copy of the samples, as load would.
-void put_floats(audio_data& store, const std::vector<float>& samples)
-{
-    store.pSamplesFloat = new float[samples.size()];
-    std::copy(samples.begin(), samples.end(), store.pSamplesFloat);
-    store.nSamples = static_cast<int32_t>(samples.size());
-}
 
 std::vector<float> floats_of(const audio_data& store)
 {

@@ -1,6 +1,5 @@
 #include "audio_file.h"
 #include "audiofile_error.h"
-#include "membuf.h"
 #include "wav_builder.h"
 #include "wav_source.h"
 
@@ -15,7 +14,6 @@
 #include <cstring>
 #include <future>
 #include <limits>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <tuple>
@@ -51,14 +49,6 @@ bytes_t data_chunk(const bytes_t& body, uint32_t claimed_size)
     return w.data();
 }
 
-bytes_t cat(std::initializer_list<bytes_t> parts)
-{
-    bytes_t out;
-    for (const auto& p : parts)
-        out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
-
 bytes_t first(const bytes_t& b, size_t n)
 {
     return bytes_t(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(n));
@@ -80,6 +70,15 @@ wav_format fmt(uint16_t tag, uint16_t channels, uint16_t bits, uint32_t rate = 1
     f.bits = bits;
     f.rate = rate;
     return f;
+}
+
+// A "LIST" chunk that claims `size` bytes and holds `held`, between the
+// format and a data chunk.
+bytes_t with_list_claiming(uint32_t size, size_t held)
+{
+    byte_writer list;
+    list.text("LIST").u32(size).zeros(held);
+    return riff(concat({make_chunk("fmt ", fmt_fields(1, 1, 8000, 16)), list.data(), data_chunk({0, 0}, 2)}));
 }
 
 bytes_t plain_pcm16()
@@ -112,13 +111,13 @@ const open_failure open_failures[] = {
     {"NotWave", [] { auto b = plain_pcm16(); std::memcpy(&b[8], "AVI ", 4); return b; }, 1},
     {"ListBeforeFmt",
      [] {
-         return riff(cat({make_chunk("LIST", {1, 2, 3, 4}), make_chunk("fmt ", fmt_fields(1, 1, 8000, 16)),
+         return riff(concat({make_chunk("LIST", {1, 2, 3, 4}), make_chunk("fmt ", fmt_fields(1, 1, 8000, 16)),
                           data_chunk({0, 0}, 2)}));
      },
      1},
     {"FmtWithoutTrailingBlank", [] { auto b = plain_pcm16(); b[15] = 0; return b; }, 1},
     // The 24 bytes from offset 12 are read before their id is looked at.
-    {"EndsInsideFmtWithWrongId", [] { return cat({first(plain_pcm16(), 12), bytes_t{'J', 'U', 'N', 'K', 4, 0}}); }, 2},
+    {"EndsInsideFmtWithWrongId", [] { return concat({first(plain_pcm16(), 12), bytes_t{'J', 'U', 'N', 'K', 4, 0}}); }, 2},
     {"EndsInsideFmtFields", [] { return first(plain_pcm16(), 35); }, 2},
     {"EndsInsideExtension",
      [] {
@@ -147,40 +146,22 @@ const open_failure open_failures[] = {
     {"NoDataChunk", [] { return riff(make_chunk("fmt ", fmt_fields(1, 1, 8000, 16))); }, 2},
     {"NoDataChunkAfterOtherChunks",
      [] {
-         return riff(cat({make_chunk("fmt ", fmt_fields(1, 1, 8000, 16)), make_chunk("LIST", {1, 2, 3}),
+         return riff(concat({make_chunk("fmt ", fmt_fields(1, 1, 8000, 16)), make_chunk("LIST", {1, 2, 3}),
                           make_chunk("fact", {0, 0, 0, 0})}));
      },
      2},
     {"DataIdInLowerCase",
-     [] { return riff(cat({make_chunk("fmt ", fmt_fields(1, 1, 8000, 16)), make_chunk("DATA", {1, 2})})); },
+     [] { return riff(concat({make_chunk("fmt ", fmt_fields(1, 1, 8000, 16)), make_chunk("DATA", {1, 2})})); },
      2},
     {"DataHeaderCut", [] { return first(plain_pcm16(), 44 - 2); }, 2},
-    {"ChunkReachesPastEnd",
-     [] {
-         byte_writer list;
-         list.text("LIST").u32(1000).zeros(16);
-         return riff(cat({make_chunk("fmt ", fmt_fields(1, 1, 8000, 16)), list.data(), data_chunk({0, 0}, 2)}));
-     },
-     2},
-    {"ChunkSizeOf2To31",
-     [] {
-         byte_writer list;
-         list.text("LIST").u32(0x80000000u);
-         return riff(cat({make_chunk("fmt ", fmt_fields(1, 1, 8000, 16)), list.data(), data_chunk({0, 0}, 2)}));
-     },
-     2},
-    {"ChunkSizeOfAllOnes",
-     [] {
-         byte_writer list;
-         list.text("LIST").u32(0xFFFFFFFFu);
-         return riff(cat({make_chunk("fmt ", fmt_fields(1, 1, 8000, 16)), list.data(), data_chunk({0, 0}, 2)}));
-     },
-     2},
+    {"ChunkReachesPastEnd", [] { return with_list_claiming(1000, 16); }, 2},
+    {"ChunkSizeOf2To31", [] { return with_list_claiming(0x80000000u, 0); }, 2},
+    {"ChunkSizeOfAllOnes", [] { return with_list_claiming(0xFFFFFFFFu, 0); }, 2},
     {"FmtSizeReachesPastEnd",
      [] {
          byte_writer f;
          f.text("fmt ").u32(1000).bytes(fmt_fields(1, 1, 8000, 16));
-         return riff(cat({f.data(), data_chunk({0, 0}, 2)}));
+         return riff(concat({f.data(), data_chunk({0, 0}, 2)}));
      },
      2},
     // A frame of no bytes cannot be counted.
@@ -204,10 +185,7 @@ TEST_P(OpenFailure, RaisesItsCode)
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, OpenFailure, ::testing::Combine(::testing::ValuesIn(open_failures), both_sources),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" +
-                                    source_name(std::get<1>(info.param));
-                         });
+                         case_and_source_name<open_failure>);
 
 // ---------------------------------------------------------------------------
 // Inputs that open: the header fields, the data size and where the data starts.
@@ -274,7 +252,7 @@ const header_case header_cases[] = {
          byte_writer f;
          f.bytes(fmt_fields(0xFFFE, 1, 44100, 32)).u16(22).u16(24).u32(4);
          f.bytes(bytes_t(pcm_guid, pcm_guid + 16));
-         return riff(cat({make_chunk("fmt ", f.data()), data_chunk(bytes_t(12, 0), 12)}));
+         return riff(concat({make_chunk("fmt ", f.data()), data_chunk(bytes_t(12, 0), 12)}));
      },
      44100, 1, 32, 4, 12, 3, 68},
     {"ExtensiblePcm24",
@@ -297,7 +275,7 @@ const header_case header_cases[] = {
      [] {
          byte_writer f;
          f.bytes(fmt_fields(3, 1, 8000, 32)).u16(0);
-         return riff(cat({make_chunk("fmt ", f.data()), make_chunk("fact", {0xFF, 0xFF, 0, 0}),
+         return riff(concat({make_chunk("fmt ", f.data()), make_chunk("fact", {0xFF, 0xFF, 0, 0}),
                           data_chunk(bytes_t(8, 0), 8)}));
      },
      8000, 1, 32, 6, 8, 2, 12 + 8 + 18 + 12 + 8},
@@ -313,7 +291,7 @@ const header_case header_cases[] = {
      [] {
          byte_writer f;
          f.text("fmt ").u32(14).bytes(fmt_fields(1, 1, 8000, 16));
-         return riff(cat({f.data(), data_chunk(bytes_t(4, 0), 4)}));
+         return riff(concat({f.data(), data_chunk(bytes_t(4, 0), 4)}));
      },
      8000, 1, 16, 0, 4, 2, 44},
     {"OddListChunkWithPad",
@@ -334,11 +312,11 @@ const header_case header_cases[] = {
     // Data sizes: 0 means the rest (chunks behind the data included); a
     // larger size is cut to the rest.
     {"DataSizeZeroTakesTheRest",
-     [] { return cat({with_chunks({}, bytes_t(6, 0), true), make_chunk("LIST", bytes_t(4, 0))}); }, 16000, 1, 16, 0,
+     [] { return concat({with_chunks({}, bytes_t(6, 0), true), make_chunk("LIST", bytes_t(4, 0))}); }, 16000, 1, 16, 0,
      18, 9, 44},
     {"DataSizeBeyondTheEnd", [] { return with_chunks({}, bytes_t(6, 0), false, 1000); }, 16000, 1, 16, 0, 6, 3, 44},
     {"DataSizeShorterThanTheRest",
-     [] { return cat({with_chunks({}, bytes_t(6, 0)), make_chunk("LIST", bytes_t(4, 0))}); }, 16000, 1, 16, 0, 6, 3,
+     [] { return concat({with_chunks({}, bytes_t(6, 0)), make_chunk("LIST", bytes_t(4, 0))}); }, 16000, 1, 16, 0, 6, 3,
      44},
     {"DataHeaderAtTheEnd", [] { return with_chunks({}, {}); }, 16000, 1, 16, 0, 0, 0, 44},
     {"DataHeaderAtTheEndSizeZero", [] { return with_chunks({}, {}, true); }, 16000, 1, 16, 0, 0, 0, 44},
@@ -372,10 +350,7 @@ TEST_P(HeaderParse, ReaderAccessors)
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, HeaderParse, ::testing::Combine(::testing::ValuesIn(header_cases), both_sources),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" +
-                                    source_name(std::get<1>(info.param));
-                         });
+                         case_and_source_name<header_case>);
 
 // ---------------------------------------------------------------------------
 // The reader starts at the first data byte, behind skipped chunks.
@@ -574,7 +549,7 @@ private:
 
 bytes_t header_with_data_size(uint32_t data_size)
 {
-    return riff(cat({make_chunk("fmt ", fmt_fields(1, 1, 8000, 16)), data_chunk({}, data_size)}));
+    return riff(concat({make_chunk("fmt ", fmt_fields(1, 1, 8000, 16)), data_chunk({}, data_size)}));
 }
 
 constexpr long long four_gib = 1LL << 32;
@@ -635,7 +610,7 @@ TEST(UnseekableInput, CannotBeMeasuredIsAReadError)
 TEST(UnseekableInput, ChunkThatCannotBeSkippedIsAReadError)
 {
     const bytes_t header =
-        riff(cat({make_chunk("fmt ", fmt_fields(1, 1, 8000, 16)), make_chunk("LIST", {1, 2}), data_chunk({}, 4)}));
+        riff(concat({make_chunk("fmt ", fmt_fields(1, 1, 8000, 16)), make_chunk("LIST", {1, 2}), data_chunk({}, 4)}));
     audio_file_impl record;
     record.stream = std::make_unique<sized_stream>(header, 100, false);
     EXPECT_EQ(audiofile_error_code([&] { record.parse_header(); }), 2);
@@ -678,7 +653,7 @@ TEST_P(StreamFunctions, ReadBytesReportsWhatArrived)
 
 TEST_P(StreamFunctions, ChunkHeaderSkipsBodyAndPad)
 {
-    source_stream in(GetParam(), cat({make_chunk("LIST", {'a', 'b', 'c'}), data_chunk({1, 2}, 77)}));
+    source_stream in(GetParam(), concat({make_chunk("LIST", {'a', 'b', 'c'}), data_chunk({1, 2}, 77)}));
     audio_file_impl record;
     const chunk_header list = record.read_chunk_header(*in);
     EXPECT_EQ(std::string(list.id, 4), "LIST");

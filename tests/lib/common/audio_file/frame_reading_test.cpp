@@ -1,5 +1,6 @@
 #include "audio_file.h"
 #include "sample_conversion.h"
+#include "sample_helpers.h"
 #include "wav_builder.h"
 #include "wav_source.h"
 
@@ -26,17 +27,6 @@ bytes_t wav_of(uint16_t tag, uint16_t channels, uint16_t bits, bytes_t data, uin
     layout.data = std::move(data);
     layout.data_size_extra = claim_extra;
     return build_wav(layout);
-}
-
-bytes_t cat_bytes(bytes_t a, const bytes_t& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-bool same_bits(float a, float b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
 // A float that no read produces, to see which elements a read left alone.
@@ -170,7 +160,7 @@ TEST_P(FrameRead, ReadsGoOnPastTheDataChunk)
 {
     // A read is bounded by the input, not by the data chunk: asked for more
     // frames than the chunk holds, it decodes the bytes that follow it.
-    const bytes_t file = cat_bytes(wav_pcm16({1, 2}), make_chunk("LIST", {0x10, 0x20}));
+    const bytes_t file = concat({wav_pcm16({1, 2}), make_chunk("LIST", {0x10, 0x20})});
     opened_wav reader(GetParam(), file);
     ASSERT_EQ(reader->get_frames(), 2u);
     std::vector<float> samples(10, untouched);
@@ -507,10 +497,7 @@ TEST_P(BulkRead, Int16InOneCallMatchesTheWholeConversion)
 }
 
 INSTANTIATE_TEST_SUITE_P(Reads, BulkRead, ::testing::Combine(::testing::ValuesIn(bulk_cases), both_sources),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" +
-                                    source_name(std::get<1>(info.param));
-                         });
+                         case_and_source_name<bulk_case>);
 
 // ---------------------------------------------------------------------------
 // channel_weights

@@ -368,13 +368,12 @@ TEST(Imemstream, ReadsNothingOutsideTheBlock)
 // followed by a complete data chunk.
 std::vector<uint8_t> wav_with_big_chunk(uint32_t size)
 {
-    byte_writer w;
-    w.text("RIFF").u32(0).text("WAVE");
-    w.text("fmt ").u32(16).u16(1).u16(1).u32(8000).u32(16000).u16(2).u16(16);
-    w.text("junk").u32(size);
+    wav_layout layout;
+    layout.format.rate = 8000;
+    layout.chunks_before_data.push_back(byte_writer().text("junk").u32(size).data());
     // Where a wrapped 32-bit skip would land: a valid data chunk.
-    w.text("data").u32(4).i16(1000).i16(-1000);
-    return w.data();
+    layout.data = pcm16_bytes({1000, -1000});
+    return build_wav(layout);
 }
 
 class MemoryBlockHugeChunk : public ::testing::TestWithParam<uint32_t> {};

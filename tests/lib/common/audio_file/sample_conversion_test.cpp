@@ -1,4 +1,5 @@
 #include "sample_conversion.h"
+#include "sample_helpers.h"
 #include "wav_builder.h"
 
 #include <gtest/gtest.h>
@@ -20,42 +21,6 @@ using bytes_t = std::vector<uint8_t>;
 std::vector<float> convert(const bytes_t& b, int32_t channels, int32_t format, int32_t channel = -1)
 {
     return convert_to_float({b.data(), static_cast<uint32_t>(b.size()), channels, 16000, format, channel});
-}
-
-bytes_t le16s(std::initializer_list<int> values)
-{
-    bytes_t out;
-    for (int v : values) {
-        out.push_back(static_cast<uint8_t>(v & 0xFF));
-        out.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
-    }
-    return out;
-}
-
-bytes_t le32s(std::initializer_list<uint32_t> values)
-{
-    bytes_t out;
-    for (uint32_t v : values)
-        for (int k = 0; k < 4; ++k)
-            out.push_back(static_cast<uint8_t>(v >> (8 * k)));
-    return out;
-}
-
-bytes_t floats(std::initializer_list<float> values)
-{
-    bytes_t out;
-    for (float v : values) {
-        uint32_t bits;
-        std::memcpy(&bits, &v, sizeof bits);
-        for (int k = 0; k < 4; ++k)
-            out.push_back(static_cast<uint8_t>(bits >> (8 * k)));
-    }
-    return out;
-}
-
-bool same_bits(float a, float b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -138,7 +103,7 @@ TEST(G711Tables, RangesAndSymmetry)
 
 TEST(ConvertToFloat, StereoMixAndSelection)
 {
-    const bytes_t frame = le16s({1000, 3000});
+    const bytes_t frame = pcm16_bytes({1000, 3000});
     ASSERT_EQ(convert(frame, 2, 0).size(), 1u);
     EXPECT_EQ(convert(frame, 2, 0)[0], 0.06103515625f);
     EXPECT_EQ(convert(frame, 2, 0, 1)[0], 0.091552734375f);
@@ -148,7 +113,7 @@ TEST(ConvertToFloat, StereoMixAndSelection)
 TEST(ConvertToFloat, ThreeFullScaleChannelsDoNotSumToTheSample)
 {
     // The single-precision 1/3 makes the three terms add up to 32767 + 1/512.
-    const std::vector<float> out = convert(le16s({32767, 32767, 32767}), 3, 0);
+    const std::vector<float> out = convert(pcm16_bytes({32767, 32767, 32767}), 3, 0);
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0], (32767.0f + 0x1p-9f) / 32768.0f);
     EXPECT_NE(out[0], 32767.0f / 32768.0f);
@@ -156,7 +121,7 @@ TEST(ConvertToFloat, ThreeFullScaleChannelsDoNotSumToTheSample)
 
 TEST(ConvertToFloat, EachElementMixesItsOwnFrame)
 {
-    const std::vector<float> out = convert(floats({0.25f, 0.75f, -0.5f, 0.5f}), 2, 6);
+    const std::vector<float> out = convert(float_bytes({0.25f, 0.75f, -0.5f, 0.5f}), 2, 6);
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0], 0.5f);
     EXPECT_EQ(out[1], 0.0f);
@@ -167,7 +132,7 @@ TEST(ConvertToFloat, SelectionIsAWeightedSum)
     // The other channel's weight is 0, and 0 times an infinity or NaN is NaN.
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    const std::vector<float> out = convert(floats({0.25f, inf, 0.5f, nan, 0.75f, 1.0f}), 2, 6, 0);
+    const std::vector<float> out = convert(float_bytes({0.25f, inf, 0.5f, nan, 0.75f, 1.0f}), 2, 6, 0);
     ASSERT_EQ(out.size(), 3u);
     EXPECT_TRUE(std::isnan(out[0]));
     EXPECT_TRUE(std::isnan(out[1]));
@@ -179,7 +144,7 @@ TEST(ConvertToFloat, MonoFloatIsCopiedBitForBit)
     uint32_t nan_bits = 0xFFC0BEEFu;
     float nan;
     std::memcpy(&nan, &nan_bits, sizeof nan);
-    const bytes_t raw = floats({-0.0f, nan, std::numeric_limits<float>::denorm_min(), 3.5f});
+    const bytes_t raw = float_bytes({-0.0f, nan, std::numeric_limits<float>::denorm_min(), 3.5f});
     const std::vector<float> out = convert(raw, 1, 6);
     ASSERT_EQ(out.size(), 4u);
     EXPECT_EQ(std::memcmp(out.data(), raw.data(), raw.size()), 0);
@@ -212,12 +177,12 @@ TEST_P(ExactValues, Converts)
 INSTANTIATE_TEST_SUITE_P(
     Formats, ExactValues,
     ::testing::Values(
-        exact_case{"Int16Limits", le16s({-32768, 32767, 0, 1}), 1, 0, {-1.0f, 0.999969482421875f, 0.0f, 0x1p-15f}},
+        exact_case{"Int16Limits", pcm16_bytes({-32768, 32767, 0, 1}), 1, 0, {-1.0f, 0.999969482421875f, 0.0f, 0x1p-15f}},
         exact_case{"Uint8", {0, 128, 255, 127}, 1, 1, {-1.0f, 0.0f, 0.9921875f, -0.0078125f}},
         exact_case{"ALaw", {0xD5, 0x55, 0xAA}, 1, 2, {0.000244140625f, -0.000244140625f, 32256.0f / 32768.0f}},
         exact_case{"MuLaw", {0xFF, 0x7F, 0x80, 0x00}, 1, 3, {0.0f, 0.0f, 0.9803466796875f, -0.9803466796875f}},
         exact_case{"Int32Limits",
-                   le32s({0x7FFFFFFFu, 0x80000000u, 1u, 0xFFFFFFFFu}),
+                   pcm32_bytes({std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min(), 1, -1}),
                    1,
                    4,
                    {1.0f, -1.0f, 0x1p-31f, -0x1p-31f}},

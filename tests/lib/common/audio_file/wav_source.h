@@ -14,6 +14,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -34,6 +35,13 @@ inline const auto both_sources = ::testing::Values(wav_source::file, wav_source:
 inline std::string source_param_name(const ::testing::TestParamInfo<wav_source>& info)
 {
     return source_name(info.param);
+}
+
+// Test names of a table of named cases combined with both sources.
+template <typename Case>
+std::string case_and_source_name(const ::testing::TestParamInfo<std::tuple<Case, wav_source>>& info)
+{
+    return std::string(std::get<0>(info.param).name) + "_" + source_name(std::get<1>(info.param));
 }
 
 // The bytes, the temporary file that holds them (file source) and an

@@ -264,14 +264,11 @@ format_label[alaw16]="A-law, header claims 16 bits"
 make_alaw_claiming_16 "${format_file[alaw]}" "${format_file[alaw16]}"
 rm -f "$source_file"
 
-for key in "${long_keys[@]}"; do
-  printf '  %-32s %7.1f MiB  %s\n' "${long_label[$key]}" "$(awk -v b="$(stat -c %s "${long_file[$key]}")" 'BEGIN { print b / 1048576 }')" \
-    "$(result_line "${long_file[$key]}")"
-done
-for key in "${format_keys[@]}"; do
-  printf '  %-32s %7.1f MiB  %s\n' "${format_label[$key]}" "$(awk -v b="$(stat -c %s "${format_file[$key]}")" 'BEGIN { print b / 1048576 }')" \
-    "$(result_line "${format_file[$key]}")"
-done
+file_row() { # label file: its size and veltrask's result line
+  printf '  %-32s %7.1f MiB  %s\n' "$1" "$(awk -v b="$(stat -c %s "$2")" 'BEGIN { print b / 1048576 }')" "$(result_line "$2")"
+}
+for key in "${long_keys[@]}"; do file_row "${long_label[$key]}" "${long_file[$key]}"; done
+for key in "${format_keys[@]}"; do file_row "${format_label[$key]}" "${format_file[$key]}"; done
 
 # ---------------------------------------------------------------- runs
 reported_before=$(cat "$page_reporting/reported_kib" 2>/dev/null || echo 0)
@@ -288,6 +285,7 @@ reported_after=$(cat "$page_reporting/reported_kib" 2>/dev/null || echo 0)
 
 # ---------------------------------------------------------------- report
 mib() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", (b > 0 ? a / b : 999) }'; }
 met=0
 missed=0
 verdict() { # ratio goal: sets verdict_text and counts the goal
@@ -313,14 +311,14 @@ done
 echo
 echo "== Speed goal: veltrask wall time / sox stat wall time <= $speed_goal"
 for key in "${long_keys[@]}"; do
-  ratio=$(awk -v a="${wall[$key|veltrask]}" -v b="${wall[$key|sox]}" 'BEGIN { printf "%.3f", (b > 0 ? a / b : 999) }')
-  verdict "$ratio" "$speed_goal"
-  printf '  %-32s %8s s / %8s s = %6s  %s\n' "${long_label[$key]}" "${wall[$key|veltrask]}" "${wall[$key|sox]}" "$ratio" "$verdict_text"
+  speed=$(ratio "${wall[$key|veltrask]}" "${wall[$key|sox]}")
+  verdict "$speed" "$speed_goal"
+  printf '  %-32s %8s s / %8s s = %6s  %s\n' "${long_label[$key]}" "${wall[$key|veltrask]}" "${wall[$key|sox]}" "$speed" "$verdict_text"
 done
 
 for key in "${long_keys[@]}"; do
-  ratio=$(awk -v a="${wall[$key-b2b|veltrask]}" -v b="${wall[$key|sox]}" 'BEGIN { printf "%.3f", (b > 0 ? a / b : 999) }')
-  printf '  %-32s %8s s / %8s s = %6s  (back to back, not counted)\n' "${long_label[$key]}" "${wall[$key-b2b|veltrask]}" "${wall[$key|sox]}" "$ratio"
+  printf '  %-32s %8s s / %8s s = %6s  (back to back, not counted)\n' "${long_label[$key]}" "${wall[$key-b2b|veltrask]}" \
+    "${wall[$key|sox]}" "$(ratio "${wall[$key-b2b|veltrask]}" "${wall[$key|sox]}")"
 done
 if [ "${reported_after:-0}" -gt "${reported_before:-0}" ]; then
   echo "  Note: this virtual machine handed $(mib $((reported_after - reported_before))) MiB of free memory back to"

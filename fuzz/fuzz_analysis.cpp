@@ -7,6 +7,7 @@
 #include "audiofile_error.h"
 #include "chart.h"
 #include "levels.h"
+#include "options.h"
 #include "runs.h"
 
 #include <cmath>
@@ -50,11 +51,11 @@ void check(bool condition)
 void analyse(const audio_data& store, float silence_prefix, std::ostream& out)
 {
     // Below 10 Hz a window holds no sample: the tool refuses such a store.
-    if (store.get_sample_count() > 0 && window_size_for(store.get_sample_rate()) == 0)
+    const uint32_t window_size = window_size_for(store.get_sample_rate());
+    if (store.get_sample_count() > 0 && window_size == 0)
         return;
 
     const window_levels levels = measure_levels(store, true, out);
-    const uint32_t window_size = window_size_for(store.get_sample_rate());
     if (window_size > 0)
         check(levels.rms_levels.size() == (store.get_sample_count() + window_size - 1) / window_size);
     for (int level : levels.rms_levels)
@@ -74,10 +75,10 @@ void analyse(const audio_data& store, float silence_prefix, std::ostream& out)
     search.silence_prefix = silence_prefix;
     search.audio_duration = levels.audio_duration;
     search.verbose = true;
-    report_speech(levels.rms_levels, levels.silence_level, search, "1.0.4", out);
+    report_speech(levels.rms_levels, levels.silence_level, search, program_version, out);
     search.verbose = false;
     search.silence_prefix = 15.0f;
-    report_speech(levels.rms_levels, levels.silence_level, search, "1.0.4", out);
+    report_speech(levels.rms_levels, levels.silence_level, search, program_version, out);
 }
 
 // Channel selection and 16-bit reads on a reader of its own: a pass over a

@@ -2,9 +2,10 @@
 // format the reader knows, and of the layouts it must cope with, so the
 // mutations start from inputs that get past the header. Usage: make_seeds DIR
 
+#include "wav_builder.h"
+
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,85 +13,15 @@ namespace {
 
 using bytes = std::vector<uint8_t>;
 
-void put16(bytes& b, uint32_t v)
+wav_format format(uint16_t tag, uint16_t channels, uint16_t bits, uint32_t rate = 100, bool extensible = false)
 {
-    b.push_back(static_cast<uint8_t>(v));
-    b.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void put32(bytes& b, uint32_t v)
-{
-    put16(b, v & 0xFFFF);
-    put16(b, v >> 16);
-}
-
-void put_text(bytes& b, const char* text)
-{
-    b.insert(b.end(), text, text + std::strlen(text));
-}
-
-struct format {
-    uint16_t tag = 1;
-    uint16_t channels = 1;
-    uint32_t rate = 100;
-    uint16_t bits = 16;
-    bool extensible = false;
-};
-
-struct layout {
-    format fmt;
-    bytes data;
-    std::vector<bytes> chunks;      // complete chunks between "fmt " and "data"
-    bool zero_data_size = false;    // 0: the data runs to the end of the file
-    uint32_t claimed_extra = 0;     // the data size claims this many more bytes
-};
-
-bytes chunk(const char* id, const bytes& body)
-{
-    bytes c;
-    put_text(c, id);
-    put32(c, static_cast<uint32_t>(body.size()));
-    c.insert(c.end(), body.begin(), body.end());
-    if (body.size() % 2 != 0)
-        c.push_back(0);
-    return c;
-}
-
-bytes wav(const layout& l)
-{
-    const format& f = l.fmt;
-    const uint32_t block_align = f.channels * (f.bits / 8u);
-    bytes fmt;
-    put16(fmt, f.extensible ? 0xFFFE : f.tag);
-    put16(fmt, f.channels);
-    put32(fmt, f.rate);
-    put32(fmt, f.rate * block_align);
-    put16(fmt, block_align);
-    put16(fmt, f.bits);
-    if (f.extensible) {
-        static const uint8_t pcm[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
-                                        0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
-        put16(fmt, 22);
-        put16(fmt, f.bits);
-        put32(fmt, f.channels == 2 ? 3 : 4); // channel mask
-        fmt.insert(fmt.end(), pcm, pcm + 16);
-    }
-
-    bytes body;
-    put_text(body, "WAVE");
-    const bytes fmt_chunk = chunk("fmt ", fmt);
-    body.insert(body.end(), fmt_chunk.begin(), fmt_chunk.end());
-    for (const bytes& c : l.chunks)
-        body.insert(body.end(), c.begin(), c.end());
-    put_text(body, "data");
-    put32(body, l.zero_data_size ? 0 : static_cast<uint32_t>(l.data.size()) + l.claimed_extra);
-    body.insert(body.end(), l.data.begin(), l.data.end());
-
-    bytes file;
-    put_text(file, "RIFF");
-    put32(file, static_cast<uint32_t>(body.size()));
-    file.insert(file.end(), body.begin(), body.end());
-    return file;
+    wav_format f;
+    f.tag = tag;
+    f.channels = channels;
+    f.bits = bits;
+    f.rate = rate;
+    f.extensible = extensible;
+    return f;
 }
 
 // Loudness per 100 ms window: '.' a quiet room, '#' speech. Single windows,
@@ -110,34 +41,29 @@ double sample_at(uint32_t i, uint32_t rate)
 }
 
 // Interleaved samples of `frames` frames in one of the integer or float encodings.
-bytes samples(const format& f, uint32_t frames, uint8_t (*encode8)(double) = nullptr)
+bytes samples(const wav_format& f, uint32_t frames, uint8_t (*encode8)(double) = nullptr)
 {
-    bytes b;
+    byte_writer b;
     for (uint32_t i = 0; i < frames; ++i) {
         for (uint32_t c = 0; c < f.channels; ++c) {
             const double v = sample_at(i + 3 * c, f.rate) * (c == 0 ? 1.0 : 0.5);
             if (encode8) {
-                b.push_back(encode8(v));
+                b.u8(encode8(v));
             } else if (f.tag == 3) {
-                const float x = static_cast<float>(v);
-                uint32_t bits;
-                std::memcpy(&bits, &x, sizeof bits);
-                put32(b, bits);
+                b.f32(static_cast<float>(v));
             } else if (f.bits == 8) {
-                b.push_back(static_cast<uint8_t>(128 + static_cast<int>(v * 127.0)));
+                b.u8(static_cast<uint8_t>(128 + static_cast<int>(v * 127.0)));
             } else if (f.bits == 16) {
-                put16(b, static_cast<uint16_t>(static_cast<int16_t>(v * 32767.0)));
+                b.i16(static_cast<int16_t>(v * 32767.0));
             } else if (f.bits == 24) {
                 const uint32_t s = static_cast<uint32_t>(static_cast<int32_t>(v * 8388607.0));
-                b.push_back(static_cast<uint8_t>(s));
-                b.push_back(static_cast<uint8_t>(s >> 8));
-                b.push_back(static_cast<uint8_t>(s >> 16));
+                b.u16(static_cast<uint16_t>(s)).u8(static_cast<uint8_t>(s >> 16));
             } else {
-                put32(b, static_cast<uint32_t>(static_cast<int32_t>(v * 2147483647.0)));
+                b.i32(static_cast<int32_t>(v * 2147483647.0));
             }
         }
     }
-    return b;
+    return b.data();
 }
 
 // G.711 codes spread over the table: the level matters, not the exact curve.
@@ -153,10 +79,10 @@ uint8_t mulaw_like(double v)
     return static_cast<uint8_t>((v < 0 ? 0 : 0x80) | magnitude);
 }
 
-layout with(format f, uint32_t frames, uint8_t (*encode8)(double) = nullptr)
+wav_layout with(const wav_format& f, uint32_t frames, uint8_t (*encode8)(double) = nullptr)
 {
-    layout l;
-    l.fmt = f;
+    wav_layout l;
+    l.format = f;
     l.data = samples(f, frames, encode8);
     return l;
 }
@@ -181,68 +107,44 @@ int main(int argc, char** argv)
     const std::string dir = argv[1];
     const uint32_t frames = 100 * (sizeof envelope - 1) / 10; // the envelope once at 100 Hz
 
-    format pcm8;
-    pcm8.bits = 8;
-    format pcm16;
-    format pcm16_stereo;
-    pcm16_stereo.channels = 2;
-    format pcm32;
-    pcm32.bits = 32;
-    format float_mono;
-    float_mono.tag = 3;
-    float_mono.bits = 32;
-    format float_stereo = float_mono;
-    float_stereo.channels = 2;
-    format alaw;
-    alaw.tag = 6;
-    alaw.bits = 8;
-    format mulaw = alaw;
-    mulaw.tag = 7;
-    format extensible = pcm16_stereo;
-    extensible.extensible = true;
-    format pcm24;
-    pcm24.bits = 24;
-    format extensible24 = pcm24;
-    extensible24.extensible = true;
-    format rate5 = pcm16;
-    rate5.rate = 5;
-    format rate10 = pcm8;
-    rate10.rate = 10;
+    const wav_format pcm8 = format(1, 1, 8);
+    const wav_format pcm16 = format(1, 1, 16);
 
-    layout odd_list = with(pcm16, frames);
-    odd_list.chunks.push_back(chunk("LIST", {'I', 'N', 'F', 'O', 'I', 'N', 'A', 'M', 3, 0, 0, 0, 'a', 'b', 0}));
-    layout zero_size = with(pcm16, frames);
-    zero_size.zero_data_size = true;
-    layout past_end = with(pcm16, frames);
-    past_end.claimed_extra = 1000;
-    layout empty_data;
-    empty_data.fmt = pcm16;
+    wav_layout odd_list = with(pcm16, frames);
+    odd_list.chunks_before_data.push_back(
+        make_chunk("LIST", {'I', 'N', 'F', 'O', 'I', 'N', 'A', 'M', 3, 0, 0, 0, 'a', 'b', 0}));
+    wav_layout zero_size = with(pcm16, frames);
+    zero_size.data_size_zero = true;
+    wav_layout past_end = with(pcm16, frames);
+    past_end.data_size_extra = 1000;
+    wav_layout empty_data;
+    empty_data.format = pcm16;
 
     const struct {
         const char* name;
-        layout l;
+        wav_layout l;
     } seeds[] = {
         {"pcm8", with(pcm8, frames)},
         {"pcm16", with(pcm16, frames)},
-        {"pcm16-stereo", with(pcm16_stereo, frames)},
-        {"pcm32", with(pcm32, frames)},
-        {"float", with(float_mono, frames)},
-        {"float-stereo", with(float_stereo, frames)},
-        {"alaw", with(alaw, frames, alaw_like)},
-        {"mulaw", with(mulaw, frames, mulaw_like)},
-        {"extensible-pcm16", with(extensible, frames)},
-        {"pcm24", with(pcm24, frames)},
-        {"extensible-pcm24", with(extensible24, frames)},
+        {"pcm16-stereo", with(format(1, 2, 16), frames)},
+        {"pcm32", with(format(1, 1, 32), frames)},
+        {"float", with(format(3, 1, 32), frames)},
+        {"float-stereo", with(format(3, 2, 32), frames)},
+        {"alaw", with(format(6, 1, 8), frames, alaw_like)},
+        {"mulaw", with(format(7, 1, 8), frames, mulaw_like)},
+        {"extensible-pcm16", with(format(1, 2, 16, 100, true), frames)},
+        {"pcm24", with(format(1, 1, 24), frames)},
+        {"extensible-pcm24", with(format(1, 1, 24, 100, true), frames)},
         {"odd-list-chunk", odd_list},
         {"data-size-zero", zero_size},
         {"data-past-end", past_end},
         {"no-samples", empty_data},
-        {"rate-5hz", with(rate5, 40)},
-        {"rate-10hz", with(rate10, 60)},
+        {"rate-5hz", with(format(1, 1, 16, 5), 40)},
+        {"rate-10hz", with(format(1, 1, 8, 10), 60)},
     };
     for (const auto& seed : seeds) {
         const std::string path = dir + "/" + seed.name + ".wav";
-        if (!write(path, wav(seed.l))) {
+        if (!write(path, build_wav(seed.l))) {
             std::fprintf(stderr, "make_seeds: cannot write %s\n", path.c_str());
             return 1;
         }

@@ -15,19 +15,25 @@ fuzz_seconds=${FUZZ_SECONDS:-60}
 stages=("$@")
 [ ${#stages[@]} -gt 0 ] || stages=(host arm san fuzz)
 
+# Configures, builds and tests one build directory; the arguments after the
+# directory go to cmake.
+build_and_test() {
+  local dir=$1
+  shift
+  cmake -S . -B "$dir" "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+}
+
 stage_host() {
   echo "== host build"
-  cmake -S . -B "$root/host" -DCMAKE_BUILD_TYPE=Release -DVELTRASK_TESTS=ON >/dev/null
-  cmake --build "$root/host" -j "$jobs"
-  ctest --test-dir "$root/host" --output-on-failure -j "$jobs"
+  build_and_test "$root/host" -DCMAKE_BUILD_TYPE=Release -DVELTRASK_TESTS=ON
   file "$root/host/analysis/veltrask" | grep -q 'statically linked' || { echo "host veltrask is not static"; exit 1; }
 }
 
 stage_arm() {
   echo "== ARM build (arm-linux-gnueabihf, tests under qemu-arm)"
-  cmake -S . -B "$root/arm" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/arm-linux-gnueabihf.cmake >/dev/null
-  cmake --build "$root/arm" -j "$jobs"
-  ctest --test-dir "$root/arm" --output-on-failure -j "$jobs"
+  build_and_test "$root/arm" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/arm-linux-gnueabihf.cmake
   file "$root/arm/analysis/veltrask" | grep -q 'ARM.*statically linked' || { echo "ARM veltrask is not a static ARM executable"; exit 1; }
 }
 
@@ -40,16 +46,14 @@ sanitizer_env() {
 
 stage_san() {
   echo "== sanitizer build (AddressSanitizer, UndefinedBehaviorSanitizer)"
-  cmake -S . -B "$root/san" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=ON -DVELTRASK_TESTS=ON >/dev/null
-  cmake --build "$root/san" -j "$jobs"
-  (sanitizer_env && ctest --test-dir "$root/san" --output-on-failure -j "$jobs")
+  (sanitizer_env && build_and_test "$root/san" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=ON -DVELTRASK_TESTS=ON)
 }
 
 stage_fuzz() {
   echo "== fuzzer build (clang, libFuzzer) and a ${fuzz_seconds} s run"
   cmake -S . -B "$root/fuzz" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DVELTRASK_FUZZ=ON -DVELTRASK_TESTS=OFF -DVELTRASK_STATIC=OFF >/dev/null
-  cmake --build "$root/fuzz" -j "$jobs"
+  cmake --build "$root/fuzz" -j "$jobs" --target fuzz_analysis fuzz_seeds
   local dir="$root/fuzz/fuzz"
   # New inputs go to corpus/ (kept between local runs), findings to findings/.
   mkdir -p "$dir/corpus" "$dir/findings"

@@ -36,6 +36,11 @@ std::vector<uint8_t> quiet_loud_quiet()
     return wav_pcm16(samples, 1000);
 }
 
+// The chart line of quiet_loud_quiet on 80 columns: the columns 26-51 fall on
+// the loud windows 10-19, whose value is 100; the quiet ones are at the
+// smallest level, 0.
+const std::string loud_middle_line = std::string(26, ' ') + std::string(26, '.') + std::string(28, ' ');
+
 struct histogram_case {
     const char* name;
     std::vector<uint8_t> wav;
@@ -58,12 +63,9 @@ TEST_P(HistogramOption, TenLinesOfEightyColumnsBeforeTheResult)
     EXPECT_EQ(lines[10].substr(0, 1), "{");
 }
 
-// 30 windows on 80 columns: the columns 26-51 fall on the loud windows 10-19,
-// whose value is 100; the quiet ones are at the smallest level, 0.
 INSTANTIATE_TEST_SUITE_P(
     Recordings, HistogramOption,
-    ::testing::Values(histogram_case{"LoudMiddle", quiet_loud_quiet(),
-                                     std::string(26, ' ') + std::string(26, '.') + std::string(28, ' ')},
+    ::testing::Values(histogram_case{"LoudMiddle", quiet_loud_quiet(), loud_middle_line},
                       histogram_case{"NoSamples", wav_pcm16({}, 16000), std::string(80, ' ')}),
     [](const ::testing::TestParamInfo<histogram_case>& info) { return std::string(info.param.name); });
 
@@ -78,9 +80,8 @@ TEST(HistogramOption, StandsBetweenSilenceLevelAndSpeechIntervals)
         ++silence;
     ASSERT_LT(silence, lines.size()) << r.out;
     ASSERT_GT(lines.size(), silence + 11) << r.out;
-    const std::string chart_line = std::string(26, ' ') + std::string(26, '.') + std::string(28, ' ');
     for (size_t i = silence + 1; i <= silence + 10; ++i)
-        EXPECT_EQ(lines[i], chart_line) << "line " << i;
+        EXPECT_EQ(lines[i], loud_middle_line) << "line " << i;
     EXPECT_EQ(lines[silence + 11], "Found speech intervals:");
 }
 

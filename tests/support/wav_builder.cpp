@@ -1,13 +1,12 @@
 #include "wav_builder.h"
 
-#include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 
 byte_writer& byte_writer::text(const std::string& s)
 {
